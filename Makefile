@@ -1,0 +1,68 @@
+# Entry points for building, testing, fuzzing and benchmarking. Every target that compiles
+# first installs whatever Debian packages are missing (scripts/install-deps.sh).
+
+SHELL := /bin/bash
+.DEFAULT_GOAL := build
+
+BUILD_DIR    ?= build
+ASAN_DIR     ?= build-asan
+FUZZ_DIR     ?= build-fuzz
+BUILD_TYPE   ?= RelWithDebInfo
+# gcc by default: its warnings are the ones CI treats as errors.
+SANITIZE_CXX ?= g++
+FUZZ_SECONDS ?= 60
+CTEST_JOBS   ?= 2
+
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+CTEST     = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS) --test-dir
+
+FUZZ_ABS := $(abspath $(FUZZ_DIR))
+
+.PHONY: deps build run test sanitize fuzz bench format clean
+
+deps:
+	bash scripts/install-deps.sh
+
+build: deps
+	$(CONFIGURE) -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR)
+
+run: build
+	$(BUILD_DIR)/tavomi --console examples/hello.kex
+
+test: deps
+	$(CONFIGURE) -B $(BUILD_DIR) -DTAVOMI_WERROR=ON
+	cmake --build $(BUILD_DIR)
+	$(CTEST) $(BUILD_DIR)
+
+sanitize: deps
+	$(CONFIGURE) -B $(ASAN_DIR) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
+	    -DTAVOMI_SANITIZE=ON -DTAVOMI_WERROR=ON
+	cmake --build $(ASAN_DIR)
+	UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) $(ASAN_DIR)
+
+# New inputs go to $(FUZZ_DIR)/corpus; tests/fuzz/corpus only seeds the run. The run's home
+# and working folder are inside $(FUZZ_DIR), so nothing the evaluated programs do lands elsewhere.
+fuzz: deps
+	$(CONFIGURE) -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ \
+	    -DTAVOMI_FUZZ=ON -DTAVOMI_SANITIZE=ON -DTAVOMI_TESTS=ON
+	cmake --build $(FUZZ_DIR) --target fuzz_core
+	mkdir -p $(FUZZ_ABS)/corpus $(FUZZ_ABS)/artifacts $(FUZZ_ABS)/work $(FUZZ_ABS)/home/tmp
+	cd $(FUZZ_ABS)/work && \
+	HOME=$(FUZZ_ABS)/home XDG_CONFIG_HOME=$(FUZZ_ABS)/home/.config \
+	XDG_DATA_HOME=$(FUZZ_ABS)/home/.local/share XDG_CACHE_HOME=$(FUZZ_ABS)/home/.cache \
+	TMPDIR=$(FUZZ_ABS)/home/tmp QT_QPA_PLATFORM=offscreen \
+	timeout -k 10 $$(( $(FUZZ_SECONDS) + 300 )) \
+	$(FUZZ_ABS)/tests/fuzz_core -max_len=4096 -timeout=10 -max_total_time=$(FUZZ_SECONDS) \
+	    -dict=$(CURDIR)/tests/fuzz/kex.dict -artifact_prefix=$(FUZZ_ABS)/artifacts/ \
+	    -print_final_stats=1 $(FUZZ_ABS)/corpus $(CURDIR)/tests/fuzz/corpus
+
+bench: build
+	bash bench/run.sh $(BUILD_DIR)/tavomi
+
+format:
+	bash scripts/install-deps.sh clang-format
+	find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 -r clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, test and fuzz Tavomi; does nothing when they
+# are all there. Extra package names given as arguments are installed too (e.g. clang-format).
+set -euo pipefail
+
+packages=(
+    # Toolchain and build
+    build-essential
+    cmake
+    ninja-build
+    pkg-config
+    # Libraries the runtime links
+    qt6-base-dev
+    libpcre2-dev
+    libicu-dev
+    # Tests
+    libgtest-dev
+    libgmock-dev
+    googletest
+    # clang with libFuzzer and its sanitizer runtimes
+    clang
+    libclang-rt-14-dev
+    # Headless GUI runs and Japanese glyphs
+    xvfb
+    xauth
+    fonts-ipafont-gothic
+)
+packages+=("$@")
+
+is_installed() {
+    [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" == "install ok installed" ]]
+}
+
+missing=()
+for p in "${packages[@]}"; do
+    is_installed "$p" || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+    echo "install-deps: all ${#packages[@]} packages present"
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=()
+if ((EUID != 0)); then
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# apt-get succeeds on some partial outcomes; make sure every package really is there.
+still=()
+for p in "${missing[@]}"; do
+    is_installed "$p" || still+=("$p")
+done
+if ((${#still[@]} > 0)); then
+    echo "install-deps: still missing after install: ${still[*]}" >&2
+    exit 1
+fi

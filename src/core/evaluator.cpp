@@ -1,0 +1,451 @@
+// Argument evaluation: literals, embedded expressions, concatenation, arithmetic, names and calls.
+// What can be decided from the text alone is decided once per distinct text (its plan) and the
+// arithmetic of a text is compiled once to postfix code.
+#include "core/arrays.h"
+#include "core/brackets.h"
+#include "core/interp.h"
+
+#include <climits>
+#include <cmath>
+
+namespace tavomi {
+
+namespace {
+
+constexpr TextView kArithChars = u"＋－＊×／÷＾％￥+-*/^%\\";
+constexpr size_t kPlanCacheLimit = 200000;
+
+bool hasBracketChar(TextView t) {
+    for (char16_t c : t)
+        if (kOpeners.find(c) != TextView::npos || kClosers.find(c) != TextView::npos) return true;
+    return false;
+}
+
+// Operator characters outside 「」 and （） pairs, from the first to the last but one.
+bool looksArithmetic(TextView t) {
+    if (t.size() < 2) return false;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (kArithChars.find(t[i]) == TextView::npos) continue;
+        if (!isInsidePair(t, i + 1, u"「（", u"」）")) return true;
+    }
+    return false;
+}
+
+char16_t halfOperator(char16_t c) {
+    switch (c) {
+    case u'＋':
+        return u'+';
+    case u'－':
+        return u'-';
+    case u'＊':
+    case u'×':
+        return u'*';
+    case u'／':
+    case u'÷':
+        return u'/';
+    case u'＾':
+        return u'^';
+    case u'（':
+        return u'(';
+    case u'）':
+        return u')';
+    case u'￥':
+        return u'\\';
+    case u'％':
+        return u'%';
+    default:
+        return c;
+    }
+}
+
+int precedence(char16_t c) {
+    switch (c) {
+    case u'+':
+    case u'-':
+        return 1;
+    case u'*':
+    case u'/':
+    case u'\\':
+    case u'%':
+        return 2;
+    case u'^':
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+int opCode(char16_t c) {
+    switch (c) {
+    case u'+':
+        return 1;
+    case u'-':
+        return 2;
+    case u'*':
+        return 3;
+    case u'/':
+        return 4;
+    case u'^':
+        return 5;
+    case u'%':
+        return 6;
+    case u'\\':
+        return 7;
+    default:
+        return 0;
+    }
+}
+
+bool isOperatorChar(char16_t c) {
+    return TextView(u"+-*/^%()\\").find(c) != TextView::npos;
+}
+
+} // namespace
+
+const Interp::Plan& Interp::planFor(TextView textView) {
+    Text text(textView);
+    auto it = planCache_.find(text);
+    if (it != planCache_.end()) return *it->second;
+    if (planCache_.size() > kPlanCacheLimit) planCache_.clear();
+    auto plan = std::make_unique<Plan>();
+    Plan& p = *plan;
+    if (isNumeric(text)) {
+        p.kind = Plan::Literal;
+        p.literal = text;
+    } else {
+        Text t = trimBlanks(text);
+        int g = enclosingGroup(t);
+        if (t.empty()) {
+            p.kind = Plan::Empty;
+        } else if (g == 7) {
+            Text inside = t.substr(1, t.size() - 2);
+            if (inside.find(u'［') == Text::npos) {
+                p.kind = Plan::Quote;
+                p.literal = inside;
+            } else {
+                p.kind = Plan::Embedded;
+                size_t last = t.size() - 1; // 1-based position of the last-but-one character
+                size_t from = 2, i = 2;
+                Text lit;
+                while (i <= last) {
+                    if (t[i - 1] == u'［') {
+                        size_t close = findMatchingClose(3, t, i);
+                        if (close <= last) {
+                            lit.append(TextView(t).substr(from - 1, i - from));
+                            Text piece = t.substr(i, close - i - 1);
+                            if (!lit.empty()) p.segments.emplace_back(0, lit);
+                            lit.clear();
+                            if (!piece.empty())
+                                p.segments.emplace_back(hasBracketChar(piece) ? 2 : 1, piece);
+                            i = from = close + 1;
+                            continue;
+                        }
+                    }
+                    ++i;
+                }
+                lit.append(TextView(t).substr(from - 1, last + 1 - from));
+                if (!lit.empty()) p.segments.emplace_back(0, lit);
+            }
+        } else if (g == 5) {
+            p.kind = Plan::List;
+            p.items = splitList(t.substr(1, t.size() - 2));
+        } else if (g == 1 || g == 3) {
+            p.kind = Plan::Inner;
+            p.left = t.substr(1, t.size() - 2);
+        } else if (size_t amp = findOutside(t, u"＆")) {
+            p.kind = Plan::Concat;
+            p.left = t.substr(0, amp - 1);
+            p.right = t.substr(amp);
+        } else if (looksArithmetic(t)) {
+            p.kind = Plan::Arith;
+            p.literal = t;
+        } else {
+            p.kind = Plan::NameCall;
+            if (t.back() == u'）' || t.back() == u')') {
+                size_t open = t.find(u'（');
+                if (open == Text::npos) open = t.find(u'(');
+                if (open == Text::npos) {
+                    p.name = t;
+                } else {
+                    p.name = t.substr(0, open);
+                    p.args = t.substr(open + 1, t.size() - open - 2);
+                }
+            } else {
+                p.name = t;
+            }
+            p.literal = t;
+        }
+    }
+    return *planCache_.emplace(std::move(text), std::move(plan)).first->second;
+}
+
+Text Interp::evaluate(TextView text) {
+    if (stackExhausted()) return Text();
+    const Plan& p = planFor(text);
+    switch (p.kind) {
+    case Plan::Empty:
+        return Text();
+    case Plan::Literal:
+    case Plan::Quote:
+        return p.literal;
+    case Plan::Embedded: {
+        Text out;
+        for (const auto& [kind, piece] : p.segments) {
+            if (kind != 1) {
+                out.append(piece);
+                continue;
+            }
+            Text v = evaluate(piece);
+            if (v != piece) out.append(v);
+        }
+        return out;
+    }
+    case Plan::List: {
+        std::vector<Text> items;
+        items.reserve(p.items.size());
+        for (const Text& item : p.items) items.push_back(escapeElement(evaluate(item)));
+        if (items.size() == 1) return unescapeElement(items[0]);
+        return joinText(items, u",");
+    }
+    case Plan::Inner:
+        return evaluate(p.left);
+    case Plan::Concat: {
+        Text left = evaluate(p.left);
+        return left + evaluate(p.right);
+    }
+    case Plan::Arith:
+        return formatNumber(evaluateArithmetic(p.literal));
+    case Plan::NameCall:
+        return evaluateNameOrCall(text, p);
+    }
+    return Text();
+}
+
+Text Interp::evaluateNameOrCall(TextView, const Plan& p) {
+    Text value;
+    if (getVariable(p.name, p.args, value)) return value;
+    if (p.args.empty() && namedConstants_) {
+        for (const auto& [name, v] : *namedConstants_)
+            if (name == p.name) return v;
+    }
+    bool found = false;
+    value = callFunction(p.name, p.args, found);
+    if (found) return value;
+    if (objects && objects->readProperty(*this, p.name, p.args, value)) return value;
+    if (findProcedure(p.name)) {
+        callProcedure(p.name, p.args, true, currentStatementPtr);
+        return result_;
+    }
+    if (!p.args.empty()) {
+        raiseError(6, kIconInformation, p.literal);
+        if (error.mode == 4)
+            raiseErrorText(u"%1は、変数ですが何も保存されていません", 0, kIconQuestion, p.literal);
+    }
+    return p.literal;
+}
+
+Text Interp::callFunction(const Text& name, const Text& args, bool& found) {
+    found = false;
+    const CmdEntry* e = vocab ? vocab->functions.find(name) : nullptr;
+    if (!e || !e->bound) {
+        double answer = resources.numberByName(205, name);
+        if (answer >= 0 && !resources.textByName(205, name).empty()) {
+            found = true;
+            return formatNumber(answer);
+        }
+        return Text();
+    }
+    found = true;
+    Text argText = args;
+    if (!e->joshi.empty()) argText = joinText(splitCallArguments(args, e->joshi, e->flags), u",");
+    return e->function(*this, argText);
+}
+
+double Interp::evaluateNumber(TextView text) {
+    return numericValue(evaluate(text));
+}
+
+Text Interp::evaluateWithNames(TextView text, int table) {
+    auto constants = resources.namedConstants(table);
+    const auto* saved = namedConstants_;
+    namedConstants_ = &constants;
+    Text v = evaluate(text);
+    namedConstants_ = saved;
+    return v;
+}
+
+const ArithCode& Interp::compileArithmetic(TextView textView) {
+    Text text(textView);
+    auto it = arithCache_.find(text);
+    if (it != arithCache_.end()) return *it->second;
+    if (arithCache_.size() > kPlanCacheLimit) arithCache_.clear();
+
+    // Tokenise. Quoted text is kept whole so its characters are never read as operators.
+    std::vector<Text> tokens;
+    Text cur;
+    bool inToken = false; // cur has characters since the last token break
+    int callDepthCount = 0;
+    auto flush = [&]() {
+        if (inToken) tokens.push_back(cur);
+        cur.clear();
+        inToken = false;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t raw = text[i];
+        if (raw == u'「') {
+            size_t close = findMatchingClose(7, text, i + 1);
+            size_t end = std::min(close, text.size());
+            cur.append(TextView(text).substr(i, end - i));
+            inToken = true;
+            i = end - 1;
+            continue;
+        }
+        char16_t c = halfOperator(raw);
+        if (callDepthCount > 0) {
+            if (c == u'(') {
+                ++callDepthCount;
+                cur.push_back(u'（');
+            } else if (c == u')') {
+                --callDepthCount;
+                cur.push_back(u'）');
+            } else {
+                cur.push_back(raw);
+            }
+            continue;
+        }
+        if (!isOperatorChar(c)) {
+            cur.push_back(raw);
+            inToken = true;
+            continue;
+        }
+        if (c == u'-' && !inToken && (tokens.empty() || tokens.back() == u"(")) {
+            tokens.push_back(u"-1");
+            tokens.push_back(u"*");
+            continue;
+        }
+        if (c == u'(' && inToken) {
+            cur.push_back(u'（');
+            ++callDepthCount;
+            continue;
+        }
+        flush();
+        tokens.push_back(Text(1, c));
+    }
+    flush();
+
+    // Postfix order; operators of equal precedence associate to the left.
+    std::vector<Text> output, stack;
+    for (const Text& tok : tokens) {
+        char16_t c = tok.size() == 1 ? tok[0] : 0;
+        if (c == u'(') {
+            stack.push_back(tok);
+        } else if (c == u')') {
+            while (!stack.empty() && stack.back() != u"(") {
+                output.push_back(stack.back());
+                stack.pop_back();
+            }
+            if (!stack.empty()) stack.pop_back();
+        } else {
+            int prec = (c && opCode(c)) ? precedence(c) : 4;
+            while (!stack.empty() && stack.back() != u"(") {
+                const Text& top = stack.back();
+                int tp = (top.size() == 1 && opCode(top[0])) ? precedence(top[0]) : 4;
+                if (tp < prec) break;
+                output.push_back(top);
+                stack.pop_back();
+            }
+            stack.push_back(tok);
+        }
+    }
+    while (!stack.empty()) {
+        if (stack.back() != u"(") output.push_back(stack.back());
+        stack.pop_back();
+    }
+
+    auto code = std::make_unique<ArithCode>();
+    for (const Text& tok : output) {
+        ArithCode::Item item;
+        if (tok.size() == 1 && opCode(tok[0])) {
+            item.op = opCode(tok[0]);
+        } else if (isNumeric(tok)) {
+            item.op = ArithCode::Num;
+            item.value = parseNumber(tok);
+        } else {
+            item.op = ArithCode::Eval;
+            item.text = tok;
+            Text t = trimBlanks(tok);
+            item.simpleName = !t.empty() && t == tok && !hasBracketChar(t) &&
+                              t.find(u'＆') == Text::npos && t.find(u'の') == Text::npos;
+        }
+        code->code.push_back(std::move(item));
+    }
+    return *arithCache_.emplace(std::move(text), std::move(code)).first->second;
+}
+
+double Interp::evaluateArithmetic(TextView text) {
+    if (stackExhausted()) return 0;
+    const ArithCode& code = compileArithmetic(text);
+    std::vector<double> st;
+    st.reserve(code.code.size());
+    for (const auto& item : code.code) {
+        switch (item.op) {
+        case ArithCode::Num:
+            st.push_back(item.value);
+            continue;
+        case ArithCode::Eval: {
+            if (item.simpleName) {
+                // A plain variable: its number is cached on the variable.
+                if (Variable* v = findVariable(item.text)) {
+                    if (v->numState == 0) {
+                        v->numState = 1;
+                        v->number = numericValue(v->value);
+                    }
+                    st.push_back(v->number);
+                    continue;
+                }
+            }
+            st.push_back(numericValue(evaluate(item.text)));
+            continue;
+        }
+        default:
+            break;
+        }
+        if (st.size() < 2) continue; // a missing operand leaves what is there
+        double b = st.back();
+        st.pop_back();
+        double a = st.back();
+        double r = a;
+        switch (item.op) {
+        case ArithCode::Add:
+            r = a + b;
+            break;
+        case ArithCode::Sub:
+            r = a - b;
+            break;
+        case ArithCode::Mul:
+            r = a * b;
+            break;
+        case ArithCode::Div:
+            if (b != 0) r = a / b;
+            break;
+        case ArithCode::Pow:
+            r = std::pow(a, b);
+            break;
+        case ArithCode::Mod:
+        case ArithCode::IntDiv: {
+            int ia = 0, ib = 0;
+            if (toInt32Banker(a, ia) && toInt32Banker(b, ib) && ib != 0 &&
+                !(ia == INT_MIN && ib == -1))
+                r = item.op == ArithCode::Mod ? static_cast<double>(ia % ib)
+                                              : static_cast<double>(ia / ib);
+            break;
+        }
+        }
+        // A failing step (overflow, no real result) leaves the left operand.
+        st.back() = std::isfinite(r) ? r : a;
+    }
+    if (st.empty()) return 0;
+    return roundTo15(st.front());
+}
+
+} // namespace tavomi

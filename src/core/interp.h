@@ -1,0 +1,300 @@
+// The interpreter context: every piece of a running program's state lives here and is passed
+// explicitly, so two interpreters in one process share nothing that changes.
+#pragma once
+
+#include "core/codepage.h"
+#include "core/resources.h"
+#include "core/statement.h"
+#include "core/tables.h"
+#include "core/text.h"
+#include "platform/dialogs.h"
+#include "platform/eventpump.h"
+
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace tavomi {
+
+// A variable: the name as first written and its value, plus its number once asked for.
+struct Variable {
+    Text name;
+    Text value;
+    mutable int8_t numState = 0; // 0 unknown, 1 numeric, 2 not numeric
+    mutable double number = 0;
+    void set(Text v) {
+        value = std::move(v);
+        numState = 0;
+    }
+};
+
+class VarTable {
+  public:
+    Variable* find(TextView name);
+    Variable& insert(const Text& name); // creates with an empty value
+    bool empty() const { return vars_.empty(); }
+    // Variables in creation order.
+    std::vector<const Variable*> ordered() const;
+
+  private:
+    std::unordered_map<Text, Variable> vars_;
+    std::vector<Text> order_;
+};
+
+// A loaded program file.
+struct Program {
+    std::vector<Statement> statements;
+    std::unique_ptr<VarTable> fileScope;
+    Text sourceName;
+    Text sourceFolder;
+    std::vector<int16_t> ifDepth;
+    std::vector<char> inIfBlock;
+};
+
+// A user procedure.
+struct Procedure {
+    Text name;   // as written, with a leading "!" for by-reference procedures
+    Text params; // parameter list with "," separators
+    int firstLine = 0;
+    int program = 0;
+};
+
+// Error state of the program.
+struct ErrorState {
+    Text message;
+    int number = 0;
+    int mode = 0; // 0 show, 1 procedure, 2 ignore, 3 show without Cancel, 4 report to host
+    Text procedure;
+    Text word;
+    int line = 0;
+    Text file;
+};
+
+enum RunMode : int {
+    kRunHostNoDebug = 0,
+    kRunHostDebug = 1,
+    kRunInterpreter = 2,
+    kRunPackaged = 3
+};
+
+// What the window layer answers for the language core (objects and their properties). The core
+// works without one.
+class ObjectHooks {
+  public:
+    virtual ~ObjectHooks() = default;
+    virtual bool readProperty(Interp&, const Text& name, const Text& args, Text& value) {
+        return false;
+    }
+    virtual bool isPropertyTarget(Interp&, const Text& target) { return false; }
+    virtual void writeProperty(Interp&, const Text& target, const Text& valueText) {}
+    virtual bool objectExists(Interp&, const Text& name) { return false; }
+};
+
+// A debugging host attached to the interpreter object.
+class HostHooks {
+  public:
+    virtual ~HostHooks() = default;
+    virtual bool report(const Text& text, const Text& kind) { return true; } // true: handled
+    virtual Text question(const Text& kind) { return Text(); }
+    virtual void pause() {}
+};
+
+struct Platform {
+    Dialogs* dialogs = nullptr;
+    EventPump* pump = nullptr;
+    Clock* clock = nullptr;
+};
+
+// What evaluation can know from an argument text alone.
+struct EvalPlan {
+    enum Kind {
+        Empty,
+        Literal,
+        Quote,
+        Embedded,
+        List,
+        Inner,
+        Concat,
+        Arith,
+        NameCall
+    } kind = Empty;
+    Text literal;            // Literal, Quote
+    Text left, right;        // Concat: the two sides; Inner: left is the inside
+    Text name, args;         // NameCall
+    std::vector<Text> items; // List pieces
+    // Embedded: alternating literal text and pieces; piece kinds 0 text, 1 evaluate, 2 verbatim
+    std::vector<std::pair<int, Text>> segments;
+};
+
+// Arithmetic compiled to postfix code.
+struct ArithCode {
+    enum Op : int { Num = 0, Add = 1, Sub, Mul, Div, Pow, Mod, IntDiv, Eval };
+    struct Item {
+        int op = Num;
+        double value = 0;
+        Text text; // Eval
+        bool simpleName = false;
+    };
+    std::vector<Item> code;
+};
+
+// Reads a whole regular file (never a FIFO or device); false when it cannot be read.
+bool readWholeFile(const Text& path, std::string& bytes);
+
+class Interp {
+  public:
+    Interp(Platform platform, std::shared_ptr<const Vocabulary> vocabulary);
+    ~Interp();
+    Interp(const Interp&) = delete;
+    Interp& operator=(const Interp&) = delete;
+
+    // ---- Start-up entry points
+    void runFile(const Text& fileName, bool preserve);
+    void run(const Text& program, const Text& fileName, bool preserve);
+    void resetProgram();
+    // Reads a program file (".kxq" decoded); false when it cannot be read.
+    bool readProgramFile(const Text& path, Text& text);
+
+    // True when the stop flag is set (also by a stop requested from outside).
+    bool pollStop();
+
+    // ---- Execution
+    void runStatements(int programNumber);
+    void executeStatement(Statement& st);
+    void runCommandText(const Text& text);
+    // Prepares program text into a program record (reporting preparation errors).
+    Program prepareProgram(const Text& text);
+    void computeIfDepths(Program& p);
+    int addProgram(Program p);
+    Program& currentProgram();
+    // Lets pending events run; false when the stop flag is set.
+    void deliverEvents();
+    void waitSeconds(double seconds);
+
+    // ---- Evaluation
+    Text evaluate(TextView text);
+    double evaluateNumber(TextView text);
+    double evaluateArithmetic(TextView text);
+    // Function call; `found` false when no function of that name answers.
+    Text callFunction(const Text& name, const Text& args, bool& found);
+    // Evaluates while the named constants of a resource table are active.
+    Text evaluateWithNames(TextView text, int table);
+
+    // ---- Conditions
+    bool evaluateCondition(const Text& text, bool anyOf);
+    bool evaluateSimpleCondition(const Text& text, int mode);
+    bool compare(const Text& subject, const Text& rightText, int mode);
+    bool matchCase(const Text& subject, const Text& caseText);
+    // Runs a もし statement whose condition text follows もし.
+    void runIf(const Text& rest);
+    // Runs the もし block from `start` at depth `depth`.
+    void runIfBlock(int start, int depth, bool executing);
+
+    // ---- Variables
+    bool getVariable(const Text& name, const Text& index, Text& value);
+    bool getVariableRef(const Text& ref, Text& value);
+    void setVariable(const Text& target, const Text& value);
+    void declareVariables(const Text& list);
+    Variable* findVariable(TextView name); // local, file, global
+
+    // ---- Procedures
+    void registerProcedures(int programNumber);
+    const Procedure* findProcedure(TextView name) const;
+    // 0 when the name is no procedure, -1 when handled.
+    int callProcedure(const Text& name, const Text& argText, bool asFunction, Statement* caller);
+    void runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local);
+    // Procedure table snapshot, so a program run by 実行 leaves no procedures behind.
+    std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> saveProcedures() const {
+        return {procedures_, procedureOrder_};
+    }
+    void restoreProcedures(std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> s) {
+        procedures_ = std::move(s.first);
+        procedureOrder_ = std::move(s.second);
+    }
+
+    // ---- Errors
+    void raiseError(int number, int icon, const Text& arg = Text(), const Text& word = Text(),
+                    int line = -1);
+    void raiseErrorText(const Text& message, int number, int icon, const Text& arg = Text(),
+                        const Text& word = Text(), int line = -1);
+    int reportError(const Text& message, int icon, const Text& arg, const Text& word, int line);
+    Text errorMessage(int number);
+
+    // True when the native stack is nearly used up: deep recursion of the program (or of
+    // nesting in its text) must end with an error, not a crash.
+    bool stackExhausted();
+
+    // ---- Result slot
+    void setResult(Text t) { result_ = std::move(t); }
+    const Text& result() const { return result_; }
+
+    // ---- Message boxes through the presenter
+    int messageBox(const Text& text, int style, const Text& title);
+
+    // State (public to the built-in families; the executor and the families share it).
+    Platform platform;
+    std::shared_ptr<const Vocabulary> vocab;
+    ResourceTables resources;
+    ObjectHooks* objects = nullptr;
+    HostHooks* host = nullptr;
+    CodePage codePage = CodePage::Cp932;
+
+    int runMode = kRunInterpreter;
+    Text programFileName;
+    Text startupSetting;
+    Text title = u"Pelinko";
+    bool hostDeclaredRunning = false;
+    bool hostAdvancedErrors = false;
+
+    // Program records live behind pointers: a running statement keeps its address while
+    // included files are appended or the main program is swapped by 実行.
+    std::vector<std::unique_ptr<Program>> programs;
+    int pc = 0;
+    int currentProgramNumber = 0;
+    bool jumpFlag = false;
+    bool returnFlag = false;
+    bool loopBreakFlag = false;
+    bool blockBreakFlag = false;
+    bool stopFlag = false;
+    int runStatus = 0;
+    int callerLine = -1;
+    int callDepth = 0;
+    // The command statement that started last (its record lives in a program or in the
+    // statement-text runner that set it).
+    Statement* currentStatementPtr = nullptr;
+
+    ErrorState error;
+    int processingState = 0;
+    std::mt19937_64 rng;
+
+    // A stop requested from outside (a signal handler) is picked up between statements.
+    volatile std::sig_atomic_t* externalStop = nullptr;
+
+  private:
+    using Plan = EvalPlan;
+
+    void runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarTable> local,
+                                 std::unique_ptr<VarTable>& finalScope);
+    bool acceptedPosition(TextView verb, TextView name, size_t& position) const;
+    void executeSentenceList(Statement& st);
+    void runIfStatement(Statement& st);
+    const CmdEntry* resolveCommand(Statement& st, bool& finished);
+    Text evaluateNameOrCall(TextView text, const Plan& plan);
+    const Plan& planFor(TextView text);
+    const ArithCode& compileArithmetic(TextView text);
+
+    Text result_;
+    VarTable globals_;
+    std::unique_ptr<VarTable> local_;
+    std::unordered_map<Text, Procedure> procedures_;
+    std::vector<Text> procedureOrder_; // folded keys in registration order
+    std::unordered_map<Text, std::unique_ptr<ArithCode>> arithCache_;
+    std::unordered_map<Text, std::unique_ptr<Plan>> planCache_;
+    const std::vector<std::pair<Text, Text>>* namedConstants_ = nullptr;
+    uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack
+};
+
+} // namespace tavomi

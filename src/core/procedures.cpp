@@ -1,0 +1,213 @@
+// User procedures: registration before the program runs, parameter binding, call and return.
+#include "core/brackets.h"
+#include "core/interp.h"
+
+namespace tavomi {
+
+namespace {
+
+Text procedureKey(const Text& name) {
+    Text n = !name.empty() && name[0] == u'!' ? name.substr(1) : name;
+    return foldLatinCase(n);
+}
+
+struct Param {
+    Text name;
+    Text particle; // empty for a positional parameter
+};
+
+} // namespace
+
+void Interp::registerProcedures(int programNumber) {
+    Program& prog = *programs[static_cast<size_t>(programNumber)];
+    for (size_t i = 0; i < prog.statements.size(); ++i) {
+        const Text& text = prog.statements[i].text;
+        if (!startsWith(text, u"手順は　")) continue;
+        Text name = text.substr(4);
+        Text params;
+        size_t open = name.find(u'（');
+        if (open != Text::npos) {
+            params = stripEnclosing(TextView(name).substr(open), u'（');
+            params = replaceAll(replaceAll(params, u"、", u","), u"，", u",");
+            name = name.substr(0, open);
+        }
+        if (!isValidNameText(name, kNameSet0, false)) {
+            int savedPc = pc;
+            pc = static_cast<int>(i);
+            raiseErrorText(u"手順名には、指定できない文字が含まれています。" + kCrLf + name, 91,
+                           kIconWarning, Text(), Text(), static_cast<int>(i + 1));
+            pc = savedPc;
+            return;
+        }
+        Text key = procedureKey(name);
+        if (procedures_.erase(key)) {
+            std::erase(procedureOrder_, key);
+        }
+        procedures_[key] = Procedure{name, params, static_cast<int>(i + 1), programNumber};
+        procedureOrder_.push_back(key);
+    }
+}
+
+const Procedure* Interp::findProcedure(TextView name) const {
+    if (name.empty()) return nullptr;
+    auto it = procedures_.find(procedureKey(Text(name)));
+    return it == procedures_.end() ? nullptr : &it->second;
+}
+
+int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction,
+                          Statement* caller) {
+    const Procedure* found = findProcedure(name);
+    if (!found) return 0;
+    const Procedure proc = *found; // the table may change while the body runs
+    if (proc.params.empty()) {
+        if (asFunction && !argText.empty()) {
+            raiseErrorText(u"オリジナル関数「%1」は、必要な情報(引数)が定義されていません。\\n"
+                           u"オリジナル関数に情報を指定したい場合は、手順名の後に（ ）を使って"
+                           u"必要な情報を指定してください。",
+                           90, kIconWarning, proc.name);
+            return -1;
+        }
+        if (!asFunction && argText.find(kMarker) != Text::npos) {
+            raiseErrorText(u"オリジナル命令「%1」は、必要な情報(引数)が定義されていません。\\n"
+                           u"オリジナル命令に情報を指定したい場合は、手順名の後に（ ）を使って"
+                           u"必要な情報を指定してください。",
+                           90, kIconWarning, proc.name);
+            return -1;
+        }
+        runProcedureBody(proc, nullptr);
+        return -1;
+    }
+
+    std::vector<Param> params;
+    bool positional = false, anyPositionalBefore = false;
+    for (const Text& raw : splitText(proc.params, u",")) {
+        Text piece = trimBlanks(raw);
+        size_t close = piece.find(u'］');
+        Param p;
+        if (close != Text::npos && close + 1 < piece.size()) {
+            size_t open = piece.find(u'［');
+            p.name = piece.substr(open == Text::npos ? 0 : open + 1,
+                                  close - (open == Text::npos ? 0 : open + 1));
+            p.particle = trimBlanks(TextView(piece).substr(close + 1));
+            if (p.particle == u"の") {
+                raiseErrorText(u"助詞に「の」を使うことはできません。", 90, kIconWarning);
+                return -1;
+            }
+        } else if (close != Text::npos) {
+            if (anyPositionalBefore) {
+                raiseErrorText(u"手順の（ ）で囲まれた必要な情報の指定が正しくありません。", 90,
+                               kIconWarning);
+                return -1;
+            }
+            size_t open = piece.find(u'［');
+            p.name = piece.substr(open == Text::npos ? 0 : open + 1,
+                                  close - (open == Text::npos ? 0 : open + 1));
+            positional = true;
+            anyPositionalBefore = true;
+        } else {
+            p.name = piece;
+            positional = true;
+            anyPositionalBefore = true;
+        }
+        params.push_back(std::move(p));
+    }
+
+    std::vector<Text> args;
+    if (positional) {
+        Text source = asFunction ? argText : (caller ? caller->object : Text());
+        if (!source.empty()) args = splitList(source);
+    } else {
+        std::vector<Text> particles;
+        for (const auto& p : params) particles.push_back(p.particle);
+        if (!asFunction && caller) {
+            args = splitByParticles(*caller, particles);
+        } else {
+            args = splitCallArguments(argText, particles, static_cast<int>(particles.size()));
+        }
+    }
+
+    auto local = std::make_unique<VarTable>();
+    std::vector<std::pair<Text, Text>> copyBack; // parameter name, caller's variable
+    for (size_t i = 0; i < params.size() && i < args.size(); ++i) {
+        Text arg = trimBlanks(args[i]);
+        Text value;
+        if (!arg.empty() && getVariable(arg, Text(), value)) {
+            copyBack.emplace_back(params[i].name, arg);
+        } else {
+            value = evaluate(arg);
+        }
+        local->insert(params[i].name).set(std::move(value));
+    }
+    // Copy-back reads the parameters' final values from the callee's scope, kept here.
+    VarTable* scope = local.get();
+    bool byRef = !proc.name.empty() && proc.name[0] == u'!';
+    std::unique_ptr<VarTable> keep;
+    if (byRef) {
+        runProcedureBodyKeeping(proc, std::move(local), keep);
+        scope = keep.get();
+        for (const auto& [param, variable] : copyBack) {
+            Variable* v = scope ? scope->find(param) : nullptr;
+            if (!v) continue;
+            Text finalValue = v->value.substr(0, v->value.find(u'\0'));
+            if (finalValue != stripEnclosing(variable, u'「')) setVariable(variable, finalValue);
+        }
+    } else {
+        runProcedureBody(proc, std::move(local));
+    }
+    return -1;
+}
+
+void Interp::runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local) {
+    std::unique_ptr<VarTable> discard;
+    runProcedureBodyKeeping(proc, std::move(local), discard);
+}
+
+void Interp::runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarTable> local,
+                                     std::unique_ptr<VarTable>& finalScope) {
+    if (proc.name.empty()) return;
+    if (stackExhausted()) {
+        raiseErrorText(u"手順の呼び出しが深すぎます。", 90, kIconError, proc.name);
+        return;
+    }
+    std::unique_ptr<VarTable> savedLocal = std::move(local_);
+    const int savedPc = pc;
+    const int savedProgram = currentProgramNumber;
+    const int savedMode = error.mode;
+    const int savedCaller = callerLine;
+    callerLine = savedPc;
+    local_ = std::move(local);
+    currentProgramNumber = proc.program;
+    result_.clear();
+    ++callDepth;
+
+    int i = proc.firstLine;
+    while (!pollStop() && !returnFlag) {
+        if (currentProgramNumber < 0 || currentProgramNumber >= static_cast<int>(programs.size()))
+            break;
+        auto& statements = programs[static_cast<size_t>(currentProgramNumber)]->statements;
+        if (i < 0 || i >= static_cast<int>(statements.size())) break;
+        Statement& st = statements[static_cast<size_t>(i)];
+        if (st.kind == kKindEnd) break;
+        pc = i;
+        executeStatement(st);
+        if (jumpFlag) {
+            jumpFlag = false;
+            i = pc + 1;
+        } else {
+            ++i;
+        }
+    }
+
+    --callDepth;
+    returnFlag = false;
+    finalScope = std::move(local_);
+    local_ = std::move(savedLocal);
+    error.mode = savedMode;
+    if (!stopFlag) {
+        pc = savedPc;
+        currentProgramNumber = savedProgram;
+    }
+    callerLine = savedCaller;
+}
+
+} // namespace tavomi

@@ -1,0 +1,146 @@
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include "core/regex.h"
+
+#include <pcre2.h>
+
+namespace tavomi {
+
+namespace {
+
+constexpr int kErrorBase = 5000;
+constexpr uint32_t kMatchLimit = 10'000'000;
+constexpr uint32_t kDepthLimit = 100'000;
+
+PCRE2_SPTR16 units(TextView t) {
+    return reinterpret_cast<PCRE2_SPTR16>(t.data());
+}
+
+} // namespace
+
+Regex::Regex(TextView pattern, bool ignoreCase, bool) {
+    pcre2_compile_context_16* cctx = pcre2_compile_context_create_16(nullptr);
+    pcre2_set_newline_16(cctx, PCRE2_NEWLINE_CRLF);
+    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOLLAR_ENDONLY |
+                       PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALT_BSUX;
+    if (ignoreCase) options |= PCRE2_CASELESS;
+    int err = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code_16* code =
+        pcre2_compile_16(units(pattern), pattern.size(), options, &err, &offset, cctx);
+    pcre2_compile_context_free_16(cctx);
+    if (!code) {
+        error_ = kErrorBase + err;
+        return;
+    }
+    code_ = code;
+    matchData_ = pcre2_match_data_create_from_pattern_16(code, nullptr);
+    pcre2_match_context_16* mctx = pcre2_match_context_create_16(nullptr);
+    pcre2_set_match_limit_16(mctx, kMatchLimit);
+    pcre2_set_depth_limit_16(mctx, kDepthLimit);
+    matchContext_ = mctx;
+}
+
+Regex::~Regex() {
+    pcre2_match_context_free_16(static_cast<pcre2_match_context_16*>(matchContext_));
+    pcre2_match_data_free_16(static_cast<pcre2_match_data_16*>(matchData_));
+    pcre2_code_free_16(static_cast<pcre2_code_16*>(code_));
+}
+
+int Regex::search(TextView subject, size_t from, Match& m) {
+    if (!code_) return -1;
+    if (from > subject.size()) return 0;
+    auto* md = static_cast<pcre2_match_data_16*>(matchData_);
+    int rc = pcre2_match_16(static_cast<pcre2_code_16*>(code_), units(subject), subject.size(),
+                            from, 0, md, static_cast<pcre2_match_context_16*>(matchContext_));
+    if (rc == PCRE2_ERROR_NOMATCH) return 0;
+    if (rc < 0) {
+        error_ = kErrorBase - rc;
+        return -1;
+    }
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(md);
+    uint32_t pairs = pcre2_get_ovector_count_16(md);
+    m.start = ov[0];
+    m.length = ov[1] >= ov[0] ? ov[1] - ov[0] : 0;
+    m.groups.clear();
+    for (uint32_t i = 1; i < pairs; ++i) {
+        if (static_cast<int>(i) >= rc || ov[2 * i] == PCRE2_UNSET)
+            m.groups.emplace_back(-1, -1);
+        else
+            m.groups.emplace_back(static_cast<long>(ov[2 * i]),
+                                  static_cast<long>(ov[2 * i + 1] - ov[2 * i]));
+    }
+    return 1;
+}
+
+namespace {
+
+// Matches one class at pattern[p] ("[" already seen at p); sets `next` past "]".
+int classMatch(TextView pat, size_t p, char16_t c, size_t& next) {
+    size_t i = p + 1;
+    bool negate = false;
+    if (i < pat.size() && pat[i] == u'!') {
+        negate = true;
+        ++i;
+    }
+    bool hit = false, first = true;
+    while (i < pat.size() && (pat[i] != u']' || first)) {
+        first = false;
+        char16_t lo = pat[i];
+        if (i + 2 < pat.size() && pat[i + 1] == u'-' && pat[i + 2] != u']') {
+            char16_t hi = pat[i + 2];
+            if (c >= lo && c <= hi) hit = true;
+            i += 3;
+        } else {
+            if (c == lo) hit = true;
+            ++i;
+        }
+    }
+    if (i >= pat.size()) return -1;
+    next = i + 1;
+    return hit != negate ? 1 : 0;
+}
+
+} // namespace
+
+int wildcardMatch(TextView text, TextView pat) {
+    // Check the classes are closed before matching, so a malformed pattern is told apart.
+    for (size_t i = 0; i < pat.size(); ++i) {
+        if (pat[i] != u'[') continue;
+        size_t next = 0;
+        if (classMatch(pat, i, 0, next) < 0) return -1;
+        i = next - 1;
+    }
+    size_t t = 0, p = 0, starP = TextView::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pat.size()) {
+            char16_t pc = pat[p];
+            if (pc == u'*') {
+                starP = p++;
+                starT = t;
+                continue;
+            }
+            bool ok = false;
+            size_t next = p + 1;
+            if (pc == u'?')
+                ok = true;
+            else if (pc == u'#')
+                ok = text[t] >= u'0' && text[t] <= u'9';
+            else if (pc == u'[')
+                ok = classMatch(pat, p, text[t], next) == 1;
+            else
+                ok = pc == text[t];
+            if (ok) {
+                ++t;
+                p = next;
+                continue;
+            }
+        }
+        if (starP == TextView::npos) return 0;
+        p = starP + 1;
+        t = ++starT;
+    }
+    while (p < pat.size() && pat[p] == u'*') ++p;
+    return p == pat.size() ? 1 : 0;
+}
+
+} // namespace tavomi

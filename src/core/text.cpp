@@ -1,0 +1,331 @@
+#include "core/text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tavomi {
+
+Text fromUtf8(std::string_view s) {
+    Text out;
+    out.reserve(s.size());
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0 && c >= 0xC2) {
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0 && c <= 0xF4) {
+            len = 4;
+        } else {
+            len = 0;
+        }
+        if (len > 1) {
+            if (i + len > n) {
+                len = 0;
+            } else {
+                cp = c & (0xFF >> (len + 1));
+                for (size_t k = 1; k < len; ++k) {
+                    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                    if ((cc & 0xC0) != 0x80) {
+                        len = 0;
+                        break;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+                if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) len = 0;
+                if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) len = 0;
+            }
+        }
+        if (len == 0) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view s) {
+    Text t = fromUtf8(s);
+    if (t.find(u'\uFFFD') == Text::npos) return true;
+    // U+FFFD may have been written in the text itself; re-encode to compare.
+    return toUtf8(t) == s;
+}
+
+std::string toUtf8(TextView t) {
+    std::string out;
+    out.reserve(t.size() * 3);
+    for (size_t i = 0; i < t.size(); ++i) {
+        char32_t cp = t[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
+            t[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+Text trimBlanks(TextView t) {
+    size_t b = 0, e = t.size();
+    while (b < e && t[b] == u' ') ++b;
+    while (e > b && t[e - 1] == u' ') --e;
+    return Text(t.substr(b, e - b));
+}
+
+Text trimRightBlanks(TextView t) {
+    size_t e = t.size();
+    while (e > 0 && t[e - 1] == u' ') --e;
+    return Text(t.substr(0, e));
+}
+
+Text trimSpaces(TextView t) {
+    size_t b = 0, e = t.size();
+    while (b < e && (t[b] == u' ' || t[b] == kIdeoSpace)) ++b;
+    while (e > b && (t[e - 1] == u' ' || t[e - 1] == kIdeoSpace)) --e;
+    return Text(t.substr(b, e - b));
+}
+
+bool startsWith(TextView t, TextView p) {
+    return t.size() >= p.size() && t.substr(0, p.size()) == p;
+}
+bool endsWith(TextView t, TextView s) {
+    return t.size() >= s.size() && t.substr(t.size() - s.size()) == s;
+}
+bool contains(TextView t, TextView part) {
+    return t.find(part) != TextView::npos;
+}
+
+size_t findText(TextView t, TextView part, size_t start) {
+    if (start == 0) start = 1;
+    if (start > t.size() + 1) return 0;
+    size_t p = t.find(part, start - 1);
+    return p == TextView::npos ? 0 : p + 1;
+}
+
+Text replaceAll(TextView t, TextView from, TextView to) {
+    if (from.empty()) return Text(t);
+    Text out;
+    size_t i = 0;
+    while (true) {
+        size_t p = t.find(from, i);
+        if (p == TextView::npos) break;
+        out.append(t.substr(i, p - i));
+        out.append(to);
+        i = p + from.size();
+    }
+    out.append(t.substr(i));
+    return out;
+}
+
+std::vector<Text> splitText(TextView t, TextView sep) {
+    std::vector<Text> out;
+    size_t i = 0;
+    while (true) {
+        size_t p = sep.empty() ? TextView::npos : t.find(sep, i);
+        if (p == TextView::npos) {
+            out.emplace_back(t.substr(i));
+            break;
+        }
+        out.emplace_back(t.substr(i, p - i));
+        i = p + sep.size();
+    }
+    return out;
+}
+
+Text joinText(const std::vector<Text>& parts, TextView sep) {
+    Text out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.append(sep);
+        out.append(parts[i]);
+    }
+    return out;
+}
+
+static inline char16_t foldChar(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+    if (c >= u'Ａ' && c <= u'Ｚ') return static_cast<char16_t>(c + 32);
+    return c;
+}
+
+Text foldLatinCase(TextView t) {
+    Text out(t);
+    for (auto& c : out) c = foldChar(c);
+    return out;
+}
+
+bool equalsFolded(TextView a, TextView b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldChar(a[i]) != foldChar(b[i])) return false;
+    return true;
+}
+
+Text toFullWidth(TextView t) {
+    Text out;
+    out.reserve(t.size());
+    for (char16_t c : t) {
+        if (c == u' ')
+            out.push_back(kIdeoSpace);
+        else if (c > 0x20 && c < 0x7F)
+            out.push_back(static_cast<char16_t>(c - 0x21 + 0xFF01));
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+Text toHalfWidth(TextView t) {
+    Text out;
+    out.reserve(t.size());
+    for (char16_t c : t) {
+        if (c == kIdeoSpace)
+            out.push_back(u' ');
+        else if (c >= 0xFF01 && c <= 0xFF5E)
+            out.push_back(static_cast<char16_t>(c - 0xFF01 + 0x21));
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+bool isHiraganaInflection(TextView t) {
+    for (char16_t c : t)
+        if (c < 0x3042 || c > 0x3093) return false;
+    return true;
+}
+
+// Scans the number syntax from i; returns the end index or npos when no number starts there.
+static size_t scanNumber(TextView t, size_t i, bool allowExponent = true) {
+    size_t n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    size_t digits = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        size_t j = i + 1, frac = 0;
+        while (j < n && t[j] >= u'0' && t[j] <= u'9') ++j, ++frac;
+        if (digits + frac > 0) {
+            i = j;
+            digits += frac;
+        }
+    }
+    if (digits == 0) return TextView::npos;
+    if (allowExponent && i < n && (t[i] == u'e' || t[i] == u'E')) {
+        size_t j = i + 1;
+        if (j < n && (t[j] == u'+' || t[j] == u'-')) ++j;
+        size_t ed = 0;
+        while (j < n && t[j] >= u'0' && t[j] <= u'9') ++j, ++ed;
+        if (ed > 0) i = j;
+    }
+    return i;
+}
+
+bool isNumeric(TextView t) {
+    size_t i = 0, n = t.size();
+    while (i < n && t[i] == u' ') ++i;
+    size_t e = scanNumber(t, i);
+    if (e == TextView::npos) return false;
+    while (e < n && t[e] == u' ') ++e;
+    return e == n;
+}
+
+static double parseSpan(TextView t, size_t b, size_t e) {
+    std::string s;
+    s.reserve(e - b);
+    for (size_t i = b; i < e; ++i) s.push_back(static_cast<char>(t[i]));
+    double v = std::strtod(s.c_str(), nullptr);
+    if (!std::isfinite(v)) return 0.0;
+    return v;
+}
+
+double parseNumber(TextView t) {
+    size_t i = 0, n = t.size();
+    while (i < n && t[i] == u' ') ++i;
+    size_t e = scanNumber(t, i);
+    if (e == TextView::npos) return 0.0;
+    return parseSpan(t, i, e);
+}
+
+double leadingNumber(TextView t) {
+    Text h = toHalfWidth(t);
+    size_t i = 0, n = h.size();
+    while (i < n && (h[i] == u' ' || h[i] == u'\t')) ++i;
+    size_t e = scanNumber(h, i);
+    if (e == TextView::npos) return 0.0;
+    return parseSpan(h, i, e);
+}
+
+double numericValue(TextView t) {
+    return isNumeric(t) ? parseNumber(t) : leadingNumber(t);
+}
+
+Text formatNumber(double v) {
+    if (!std::isfinite(v) || v == 0) return u"0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15G", v);
+    // The exponent is written with a sign and at least two digits.
+    Text out;
+    const char* e = std::strchr(buf, 'E');
+    for (const char* c = buf; *c && c != e; ++c) out.push_back(static_cast<char16_t>(*c));
+    if (e) {
+        out.push_back(u'E');
+        const char* d = e + 1;
+        char sign = '+';
+        if (*d == '+' || *d == '-') sign = *d++;
+        out.push_back(static_cast<char16_t>(sign));
+        while (*d == '0' && d[1] != 0 && std::strlen(d) > 2) ++d;
+        if (std::strlen(d) < 2) out.push_back(u'0');
+        for (; *d; ++d) out.push_back(static_cast<char16_t>(*d));
+    }
+    return out;
+}
+
+double roundTo15(double v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15) return v;
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.15f", v);
+    double r = std::strtod(buf, nullptr);
+    return r == 0 ? 0.0 : r; // no negative zero
+}
+
+bool toInt32Banker(double v, int& out) {
+    if (!std::isfinite(v)) return false;
+    double r = std::nearbyint(v); // default rounding mode: half to even
+    if (r < -2147483648.0 || r > 2147483647.0) return false;
+    out = static_cast<int>(r);
+    return true;
+}
+
+} // namespace tavomi

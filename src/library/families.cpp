@@ -1,0 +1,20 @@
+#include "library/families.h"
+
+#include "core/flow.h"
+
+namespace tavomi {
+
+std::shared_ptr<const Vocabulary> buildVocabulary() {
+    // Registration order is fixed by the vocabulary lists, not by this list: a family only
+    // attaches handlers to spellings that are already in their place.
+    static constexpr void (*kFamilies[])(VocabularyBuilder&) = {
+        bindControlFlowFamily,
+        bindEngineFamily,
+        bindEverydayFamily,
+    };
+    VocabularyBuilder b;
+    for (auto bind : kFamilies) bind(b);
+    return b.build();
+}
+
+} // namespace tavomi

@@ -1,0 +1,5 @@
+#include "startup/startup.h"
+
+int main(int argc, char** argv) {
+    return tavomi::runMain(argc, argv);
+}
