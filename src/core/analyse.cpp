@@ -258,8 +258,47 @@ std::vector<Text> splitCallArguments(const Text& argText, const std::vector<Text
         if (m != before) ++found;
     }
     std::vector<Text> result;
-    if (found < required) {
+    if (found == 0 || (found < required && particles.size() < 2)) {
         for (auto& piece : splitList(argText)) result.push_back(trimBlanks(piece));
+        return result;
+    }
+    if (found < required) {
+        // Some particles are written and some are not: the marked arguments go to their
+        // particles and the remaining comma-separated pieces fill the other slots in order.
+        std::vector<Text> parts = splitText(m, kMarkerText);
+        result.assign(particles.size(), Text());
+        std::vector<char> filled(particles.size(), 0);
+        std::vector<Text> loose;
+        for (size_t k = 0; k < parts.size(); k += 2) {
+            Text text = parts[k];
+            bool beforeParticle = k + 1 < parts.size();
+            if (beforeParticle) {
+                // Only the last piece before a particle belongs to it.
+                size_t sep = 0;
+                for (size_t p = findSeparator(text); p; p = findSeparator(text, p + 1)) sep = p;
+                if (sep) {
+                    for (auto& piece : splitList(text.substr(0, sep - 1))) loose.push_back(piece);
+                    text = text.substr(sep);
+                }
+                for (size_t s = 0; s < particles.size(); ++s)
+                    if (!filled[s] && sameParticle(particles[s], parts[k + 1])) {
+                        result[s] = trimBlanks(text);
+                        filled[s] = 1;
+                        break;
+                    }
+            } else {
+                for (auto& piece : splitList(text)) loose.push_back(piece);
+            }
+        }
+        size_t next = 0;
+        for (const Text& piece : loose) {
+            Text t = trimBlanks(piece);
+            if (t.empty()) continue;
+            while (next < particles.size() && filled[next]) ++next;
+            if (next >= particles.size()) break;
+            result[next] = t;
+            filled[next] = 1;
+        }
         return result;
     }
     Text cleaned;

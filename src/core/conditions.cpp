@@ -263,7 +263,7 @@ bool Interp::compare(const Text& subjectIn, const Text& rightText, int mode) {
         return subject.empty();
     case 19: {
         Text pattern = right;
-        if (Variable* v = findVariable(pattern)) pattern = v->value;
+        if (Variable* v = findVariable(pattern)) pattern = v->text();
         Regex re(pattern, true);
         if (re.ok()) {
             Regex::Match m;

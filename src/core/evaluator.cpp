@@ -396,11 +396,7 @@ double Interp::evaluateArithmetic(TextView text) {
             if (item.simpleName) {
                 // A plain variable: its number is cached on the variable.
                 if (Variable* v = findVariable(item.text)) {
-                    if (v->numState == 0) {
-                        v->numState = 1;
-                        v->number = numericValue(v->value);
-                    }
-                    st.push_back(v->number);
+                    st.push_back(v->number());
                     continue;
                 }
             }

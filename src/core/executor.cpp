@@ -89,9 +89,16 @@ void Interp::executeStatement(Statement& st) {
             raiseError(1, kIconInformation, st.verb.empty() ? st.text : st.verb);
         break;
     }
-    case kKindAssign:
-        setVariable(st.verb, evaluate(st.object));
+    case kKindAssign: {
+        const Plan& plan = planFor(st.object);
+        if (plan.kind == Plan::Arith)
+            setVariableNumber(st.verb, evaluateArithmetic(plan.literal));
+        else if (plan.kind == Plan::Concat && appendInPlace(st.verb, plan))
+            break;
+        else
+            setVariable(st.verb, evaluate(st.object));
         break;
+    }
     case kKindSetting:
         if (st.handler && st.handler->setting)
             st.handler->setting(*this, st);
@@ -119,6 +126,19 @@ void Interp::executeStatement(Statement& st) {
     default:
         break;
     }
+}
+
+// X＝X＆「…」 appends to X where it stands instead of copying the whole text twice. Only when
+// the appended part is a literal, so evaluating it cannot change X first.
+bool Interp::appendInPlace(const Text& target, const Plan& plan) {
+    if (trimBlanks(plan.left) != target) return false;
+    const Plan& right = planFor(plan.right);
+    if (right.kind != Plan::Literal && right.kind != Plan::Quote && right.kind != Plan::Empty)
+        return false;
+    Variable* v = findVariable(target);
+    if (!v) return false;
+    v->append(right.kind == Plan::Empty ? Text() : right.literal);
+    return true;
 }
 
 void Interp::executeSentenceList(Statement& st) {

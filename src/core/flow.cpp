@@ -311,10 +311,15 @@ void cmdLoop(Interp& in, Statement& st) {
         }
         if (leftByJump) break;
         if (!counterVar.empty()) {
-            Text current;
-            in.getVariableRef(counterVar, current);
-            double v = numericValue(current);
-            in.setVariable(counterVar, formatNumber(v + 1));
+            double v = 0;
+            if (Variable* var = in.findVariable(counterVar)) {
+                v = var->number();
+            } else {
+                Text current;
+                in.getVariableRef(counterVar, current);
+                v = numericValue(current);
+            }
+            in.setVariableNumber(counterVar, v + 1);
             if (hasEnd && v == endValue) break;
         }
     }

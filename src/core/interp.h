@@ -19,16 +19,54 @@
 
 namespace tavomi {
 
-// A variable: the name as first written and its value, plus its number once asked for.
+// A variable: the name as first written and its value. A number assigned by arithmetic is kept
+// as a number and written out as text only when the text is read.
 struct Variable {
     Text name;
-    Text value;
-    mutable int8_t numState = 0; // 0 unknown, 1 numeric, 2 not numeric
-    mutable double number = 0;
-    void set(Text v) {
-        value = std::move(v);
-        numState = 0;
+
+    const Text& text() const {
+        if (textStale_) {
+            value_ = formatNumber(number_);
+            textStale_ = false;
+        }
+        return value_;
     }
+    // The number the text reads as (numericValue), computed once per value.
+    double number() const {
+        if (numState_ == 0) {
+            number_ = numericValue(value_);
+            numState_ = 1;
+        }
+        return number_;
+    }
+    void set(Text v) {
+        value_ = std::move(v);
+        numState_ = 0;
+        textStale_ = false;
+    }
+    void append(TextView more) {
+        text();
+        value_.append(more);
+        numState_ = 0;
+    }
+    // A whole number whose text is its exact decimal form.
+    void setNumber(double n) {
+        number_ = n;
+        numState_ = 1;
+        textStale_ = true;
+    }
+
+  private:
+    mutable Text value_;
+    mutable double number_ = 0;
+    mutable int8_t numState_ = 0; // 0 unknown, 1 known
+    mutable bool textStale_ = false;
+};
+
+// Hash lookups by text or text view without building a key.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(TextView t) const { return std::hash<TextView>{}(t); }
 };
 
 class VarTable {
@@ -40,7 +78,7 @@ class VarTable {
     std::vector<const Variable*> ordered() const;
 
   private:
-    std::unordered_map<Text, Variable> vars_;
+    std::unordered_map<Text, Variable, TextHash, std::equal_to<>> vars_;
     std::vector<Text> order_;
 };
 
@@ -197,6 +235,8 @@ class Interp {
     bool getVariable(const Text& name, const Text& index, Text& value);
     bool getVariableRef(const Text& ref, Text& value);
     void setVariable(const Text& target, const Text& value);
+    // Assigns a number: a plain name keeps the number beside its text.
+    void setVariableNumber(const Text& target, double value);
     void declareVariables(const Text& list);
     Variable* findVariable(TextView name); // local, file, global
 
@@ -280,6 +320,7 @@ class Interp {
                                  std::unique_ptr<VarTable>& finalScope);
     bool acceptedPosition(TextView verb, TextView name, size_t& position) const;
     void executeSentenceList(Statement& st);
+    bool appendInPlace(const Text& target, const EvalPlan& plan);
     void runIfStatement(Statement& st);
     const CmdEntry* resolveCommand(Statement& st, bool& finished);
     Text evaluateNameOrCall(TextView text, const Plan& plan);

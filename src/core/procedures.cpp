@@ -148,7 +148,8 @@ int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction
         for (const auto& [param, variable] : copyBack) {
             Variable* v = scope ? scope->find(param) : nullptr;
             if (!v) continue;
-            Text finalValue = v->value.substr(0, v->value.find(u'\0'));
+            const Text& full = v->text();
+            Text finalValue = full.substr(0, full.find(u'\0'));
             if (finalValue != stripEnclosing(variable, u'「')) setVariable(variable, finalValue);
         }
     } else {

@@ -262,6 +262,18 @@ bool isNumeric(TextView t) {
 }
 
 static double parseSpan(TextView t, size_t b, size_t e) {
+    // Short runs of plain digits are exact integers: no need for strtod.
+    if (e > b && e - b <= 15) {
+        size_t i = b;
+        bool neg = t[i] == u'-';
+        if (neg || t[i] == u'+') ++i;
+        if (i < e) {
+            long long n = 0;
+            size_t j = i;
+            while (j < e && t[j] >= u'0' && t[j] <= u'9') n = n * 10 + (t[j++] - u'0');
+            if (j == e) return neg ? -static_cast<double>(n) : static_cast<double>(n);
+        }
+    }
     std::string s;
     s.reserve(e - b);
     for (size_t i = b; i < e; ++i) s.push_back(static_cast<char>(t[i]));
@@ -293,6 +305,21 @@ double numericValue(TextView t) {
 
 Text formatNumber(double v) {
     if (!std::isfinite(v) || v == 0) return u"0";
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        // Whole numbers below 15 digits print exactly: skip the general formatter.
+        long long n = static_cast<long long>(v);
+        char16_t buf[24];
+        int i = 24;
+        bool neg = n < 0;
+        unsigned long long u =
+            neg ? static_cast<unsigned long long>(-n) : static_cast<unsigned long long>(n);
+        do {
+            buf[--i] = static_cast<char16_t>(u'0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (neg) buf[--i] = u'-';
+        return Text(buf + i, buf + 24);
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15G", v);
     // The exponent is written with a sign and at least two digits.
@@ -313,7 +340,7 @@ Text formatNumber(double v) {
 }
 
 double roundTo15(double v) {
-    if (!std::isfinite(v) || std::fabs(v) >= 1e15) return v;
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15 || v == std::trunc(v)) return v;
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.15f", v);
     double r = std::strtod(buf, nullptr);

@@ -7,8 +7,15 @@
 
 namespace tavomi {
 
+static bool needsFolding(TextView t) {
+    for (char16_t c : t)
+        if ((c >= u'A' && c <= u'Z') || (c >= u'Ａ' && c <= u'Ｚ')) return true;
+    return false;
+}
+
 Variable* VarTable::find(TextView name) {
-    auto it = vars_.find(foldLatinCase(name));
+    if (vars_.empty()) return nullptr;
+    auto it = needsFolding(name) ? vars_.find(foldLatinCase(name)) : vars_.find(name);
     return it == vars_.end() ? nullptr : &it->second;
 }
 
@@ -82,10 +89,10 @@ bool Interp::getVariable(const Text& name, const Text& index, Text& value) {
         return false;
     }
     if (index.empty()) {
-        value = v->value;
+        value = v->text();
         return true;
     }
-    const Text whole = v->value; // evaluation below may change the variable
+    const Text whole = v->text(); // evaluation below may change the variable
     std::vector<Text> pieces = splitList(index);
     Text first = evaluate(pieces[0]);
     if (!isNumeric(first)) {
@@ -220,6 +227,19 @@ void Interp::setVariable(const Text& target, const Text& value) {
     Variable* v = findVariable(name);
     if (!v) v = &globals_.insert(name);
     v->set(std::move(stored));
+}
+
+void Interp::setVariableNumber(const Text& target, double number) {
+    // Only whole numbers read back exactly from their text; others take the general path.
+    bool exact = number == std::trunc(number) && std::fabs(number) < 1e15;
+    bool plain = target.find_first_of(u"（(の") == Text::npos;
+    if (!exact || !plain) {
+        setVariable(target, formatNumber(number));
+        return;
+    }
+    Variable* v = findVariable(target);
+    if (!v) v = &globals_.insert(target);
+    v->setNumber(number);
 }
 
 void Interp::declareVariables(const Text& list) {
