@@ -8,9 +8,9 @@ std::shared_ptr<const Vocabulary> buildVocabulary() {
     // Registration order is fixed by the vocabulary lists, not by this list: a family only
     // attaches handlers to spellings that are already in their place.
     static constexpr void (*kFamilies[])(VocabularyBuilder&) = {
-        bindControlFlowFamily,
-        bindEngineFamily,
-        bindEverydayFamily,
+        bindControlFlowFamily, bindEngineFamily,    bindEverydayFamily,   bindStringsFamily,
+        bindFilesFamily,       bindEncodingsFamily, bindNumbersFamily,    bindDatesFamily,
+        bindArraysFamily,      bindPatternsFamily,  bindDictionaryFamily, bindSortingFamily,
     };
     VocabularyBuilder b;
     for (auto bind : kFamilies) bind(b);

@@ -9,6 +9,15 @@ namespace tavomi {
 
 void bindEngineFamily(VocabularyBuilder& b);   // waiting, stopping, running and including files
 void bindEverydayFamily(VocabularyBuilder& b); // showing, asking, assigning, calculating
+void bindStringsFamily(VocabularyBuilder& b); // cutting, searching, converting and formatting texts
+void bindFilesFamily(VocabularyBuilder& b); // reading and saving text, CSV, TSV and byte-list files
+void bindEncodingsFamily(VocabularyBuilder& b);  // text encodings, detection, Base64 and URL forms
+void bindNumbersFamily(VocabularyBuilder& b);    // mathematics, rounding, radixes, random numbers
+void bindDatesFamily(VocabularyBuilder& b);      // clock, dates and times
+void bindArraysFamily(VocabularyBuilder& b);     // array and table functions
+void bindPatternsFamily(VocabularyBuilder& b);   // search commands and regular-expression patterns
+void bindDictionaryFamily(VocabularyBuilder& b); // dictionary functions
+void bindSortingFamily(VocabularyBuilder& b);    // sorting in every order
 
 // The vocabulary with every family that has landed bound to its spellings.
 std::shared_ptr<const Vocabulary> buildVocabulary();
