@@ -62,6 +62,8 @@ void Interp::runStatements(int programNumber) {
         if (!skipping) executeStatement(st);
         if (st.kind == kKindEnd) skipping = false;
         jumpFlag = false;
+        // No procedure runs at top level: a 抜ける here must not end the next call at once.
+        if (callDepth == 0) returnFlag = false;
         if (pollStop()) break;
         currentProgramNumber = programNumber;
     }

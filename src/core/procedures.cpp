@@ -67,7 +67,11 @@ int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction
                            90, kIconWarning, proc.name);
             return -1;
         }
-        if (!asFunction && argText.find(kMarker) != Text::npos) {
+        // A command call with particle-marked arguments (they are marked in the record's
+        // working copy) has arguments the procedure cannot take.
+        bool marked = argText.find(kMarker) != Text::npos ||
+                      (!argText.empty() && caller && caller->marked.find(kMarker) != Text::npos);
+        if (!asFunction && marked) {
             raiseErrorText(u"オリジナル命令「%1」は、必要な情報(引数)が定義されていません。\\n"
                            u"オリジナル命令に情報を指定したい場合は、手順名の後に（ ）を使って"
                            u"必要な情報を指定してください。",

@@ -168,7 +168,12 @@ IfDepths computeIfDepths(const std::vector<Text>& lines) {
             r.counted[i] = !open.empty();
             open.push_back(i);
         } else if (isEnd) {
-            if (open.empty()) return r; // a stray end closes the whole pass
+            if (open.empty()) {
+                // A stray end is counted like any block end, then closes the whole pass.
+                r.depth[i] = 1;
+                r.counted[i] = 1;
+                return r;
+            }
             r.depth[i] = d;
             r.counted[i] = 1;
             open.pop_back();
