@@ -4,6 +4,7 @@
 #include "core/interp.h"
 #include "core/source.h"
 #include "library/families.h"
+#include "library/fileio.h"
 #include "platform/console_dialogs.h"
 #include "platform/posix_clock.h"
 #include "platform/qt_platform.h"
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,29 +32,6 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &sb) == 0;
 }
 
-// Writes next to the target, then renames, so a failed write never loses the old file.
-bool writeAtomically(const std::string& path, const std::string& bytes) {
-    std::string tmp = path + ".tmp-XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 int encodeFile(const Options& o) {
     std::string bytes;
     if (!readWholeFile(fromUtf8(o.encodeIn), bytes)) {
@@ -67,7 +44,7 @@ int encodeFile(const Options& o) {
                      o.encodeIn.c_str());
         return 1;
     }
-    if (!writeAtomically(o.encodeOut, out)) {
+    if (!writeFileAtomically(fromUtf8(o.encodeOut), out)) {
         std::fprintf(stderr, "ファイルへ保存できません。\n%s\n", o.encodeOut.c_str());
         return 1;
     }
