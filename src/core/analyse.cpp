@@ -16,6 +16,7 @@ Statement& Statement::operator=(const Statement& o) {
     extra = o.extra;
     splitMemo = o.splitMemo;
     sentences.clear();
+    ifParts = o.ifParts;
     sentencesReady = false;
     sentencesSkip = false;
     return *this;

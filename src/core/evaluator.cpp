@@ -103,9 +103,9 @@ bool isOperatorChar(char16_t c) {
 } // namespace
 
 const Interp::Plan& Interp::planFor(TextView textView) {
-    Text text(textView);
-    auto it = planCache_.find(text);
+    auto it = planCache_.find(textView);
     if (it != planCache_.end()) return *it->second;
+    Text text(textView);
     if (planCache_.size() > kPlanCacheLimit) planCache_.clear();
     auto plan = std::make_unique<Plan>();
     Plan& p = *plan;
@@ -275,9 +275,9 @@ Text Interp::evaluateWithNames(TextView text, int table) {
 }
 
 const ArithCode& Interp::compileArithmetic(TextView textView) {
-    Text text(textView);
-    auto it = arithCache_.find(text);
+    auto it = arithCache_.find(textView);
     if (it != arithCache_.end()) return *it->second;
+    Text text(textView);
     if (arithCache_.size() > kPlanCacheLimit) arithCache_.clear();
 
     // Tokenise. Quoted text is kept whole so its characters are never read as operators.

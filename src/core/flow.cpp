@@ -10,25 +10,32 @@
 
 namespace tavomi {
 
-void Interp::runIfStatement(Statement& st) {
-    runIf(st.object);
-}
+// A もし line taken apart: it depends on the text only, so it is done once per line.
+struct IfParts {
+    bool valid = false; // false: no なら (error 2)
+    Text condition;
+    bool anyOf = false;
+    bool negated = false; // でないなら: the block runs when the condition does not hold
+    Text thenPart, elsePart;
+    std::unique_ptr<Statement> thenStatement, elseStatement;
+};
 
-void Interp::runIf(const Text& rest) {
+namespace {
+
+std::shared_ptr<IfParts> parseIf(const Text& rest) {
+    auto parts = std::make_shared<IfParts>();
     size_t n = findText(rest, u"なら");
-    if (!n) {
-        raiseError(2, kIconWarning);
-        return;
-    }
+    if (!n) return parts;
+    parts->valid = true;
     Text cond = trimRightBlanks(TextView(rest).substr(0, n - 1));
     if (endsWith(cond, u"、")) cond.pop_back();
-    bool anyOf = false;
     if (endsWith(cond, u"のどれか")) {
         cond.resize(cond.size() - 4);
-        anyOf = true;
+        parts->anyOf = true;
     } else if (endsWith(cond, u"でない")) {
         cond.resize(cond.size() - 3);
     }
+    parts->condition = trimBlanks(cond);
     size_t p = findText(rest, u"でないなら");
     size_t n2 = n;
     if (p && n == p + 3) n2 = findText(rest, u"なら", p + 5);
@@ -37,25 +44,48 @@ void Interp::runIf(const Text& rest) {
     auto span = [&](size_t b, size_t e) {
         return (b < e && e <= rest.size()) ? rest.substr(b, e - b) : Text();
     };
-    Text thenPart, elsePart;
     if (!p) {
-        thenPart = from(n2 + 2);
+        parts->thenPart = from(n2 + 2);
     } else if (!n2) {
-        elsePart = from(p + 5);
+        parts->elsePart = from(p + 5);
     } else if (n2 < p) {
-        thenPart = span(n2 + 2, p >= 2 ? p - 2 : 0);
-        elsePart = from(p + 5);
+        parts->thenPart = span(n2 + 2, p >= 2 ? p - 2 : 0);
+        parts->elsePart = from(p + 5);
     } else {
-        elsePart = span(p + 5, n2 >= 2 ? n2 - 2 : 0);
-        thenPart = from(n2 + 2);
+        parts->elsePart = span(p + 5, n2 >= 2 ? n2 - 2 : 0);
+        parts->thenPart = from(n2 + 2);
     }
-    bool result = evaluateCondition(trimBlanks(cond), anyOf);
-    if (!thenPart.empty() || !elsePart.empty()) {
-        const Text& part = result ? thenPart : elsePart;
-        if (!part.empty()) runCommandText(part);
+    parts->negated = p != 0;
+    return parts;
+}
+
+} // namespace
+
+void Interp::runIfStatement(Statement& st) {
+    runIf(st, st.object);
+}
+
+void Interp::runIf(Statement& holder, const Text& rest) {
+    if (!holder.ifParts) holder.ifParts = parseIf(rest);
+    IfParts& parts = *holder.ifParts;
+    if (!parts.valid) {
+        raiseError(2, kIconWarning);
         return;
     }
-    if (p) result = !result;
+    bool result = evaluateCondition(parts.condition, parts.anyOf);
+    if (!parts.thenPart.empty() || !parts.elsePart.empty()) {
+        const Text& part = result ? parts.thenPart : parts.elsePart;
+        if (part.empty()) return;
+        auto& record = result ? parts.thenStatement : parts.elseStatement;
+        if (!record)
+            record = std::make_unique<Statement>(
+                analyseStatement(part, [this](const Text& n) { return vocab->settings.find(n); }));
+        Statement* saved = currentStatementPtr;
+        executeStatement(*record);
+        if (currentStatementPtr == record.get()) currentStatementPtr = saved;
+        return;
+    }
+    if (parts.negated) result = !result;
     Program& prog = currentProgram();
     const int header = pc;
     if (header < 0 || header >= static_cast<int>(prog.ifDepth.size())) return;
@@ -96,7 +126,7 @@ void Interp::runIfBlock(int start, int depth, bool executing) {
                     if (!rest.empty() &&
                         (rest[0] == u' ' || rest[0] == kIdeoSpace || rest[0] == u'、'))
                         rest.erase(0, 1);
-                    runIf(rest);
+                    runIf(st, rest);
                     jumpFlag = false;
                 }
                 ends = true;

@@ -226,8 +226,8 @@ class Interp {
     bool evaluateSimpleCondition(const Text& text, int mode);
     bool compare(const Text& subject, const Text& rightText, int mode);
     bool matchCase(const Text& subject, const Text& caseText);
-    // Runs a もし statement whose condition text follows もし.
-    void runIf(const Text& rest);
+    // Runs a もし statement whose condition text follows もし; `holder` keeps its parse.
+    void runIf(Statement& holder, const Text& rest);
     // Runs the もし block from `start` at depth `depth`.
     void runIfBlock(int start, int depth, bool executing);
 
@@ -332,8 +332,8 @@ class Interp {
     std::unique_ptr<VarTable> local_;
     std::unordered_map<Text, Procedure> procedures_;
     std::vector<Text> procedureOrder_; // folded keys in registration order
-    std::unordered_map<Text, std::unique_ptr<ArithCode>> arithCache_;
-    std::unordered_map<Text, std::unique_ptr<Plan>> planCache_;
+    std::unordered_map<Text, std::unique_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
+    std::unordered_map<Text, std::unique_ptr<Plan>, TextHash, std::equal_to<>> planCache_;
     const std::vector<std::pair<Text, Text>>* namedConstants_ = nullptr;
     uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack
 };

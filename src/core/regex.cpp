@@ -3,6 +3,8 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
+
 namespace tavomi {
 
 namespace {
@@ -21,7 +23,7 @@ Regex::Regex(TextView pattern, bool ignoreCase, bool) {
     pcre2_compile_context_16* cctx = pcre2_compile_context_create_16(nullptr);
     pcre2_set_newline_16(cctx, PCRE2_NEWLINE_CRLF);
     uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_DOLLAR_ENDONLY |
-                       PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALT_BSUX;
+                       PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS;
     if (ignoreCase) options |= PCRE2_CASELESS;
     int err = 0;
     PCRE2_SIZE offset = 0;
@@ -30,6 +32,7 @@ Regex::Regex(TextView pattern, bool ignoreCase, bool) {
     pcre2_compile_context_free_16(cctx);
     if (!code) {
         error_ = kErrorBase + err;
+        engineCode_ = err;
         return;
     }
     code_ = code;
@@ -55,6 +58,7 @@ int Regex::search(TextView subject, size_t from, Match& m) {
     if (rc == PCRE2_ERROR_NOMATCH) return 0;
     if (rc < 0) {
         error_ = kErrorBase - rc;
+        engineCode_ = rc;
         return -1;
     }
     PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(md);
@@ -70,6 +74,124 @@ int Regex::search(TextView subject, size_t from, Match& m) {
                                   static_cast<long>(ov[2 * i + 1] - ov[2 * i]));
     }
     return 1;
+}
+
+Text Regex::errorMessage() const {
+    if (engineCode_ == 0) return Text();
+    PCRE2_UCHAR16 buf[256];
+    int n = pcre2_get_error_message_16(engineCode_, buf, sizeof buf / sizeof buf[0]);
+    if (n < 0) return Text();
+    return Text(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(n));
+}
+
+size_t Regex::groupCount() const {
+    if (!code_) return 0;
+    uint32_t n = 0;
+    pcre2_pattern_info_16(static_cast<const pcre2_code_16*>(code_), PCRE2_INFO_CAPTURECOUNT, &n);
+    return n;
+}
+
+namespace {
+
+// The offset one character after `p`: a surrogate pair is one character.
+size_t nextCharacter(TextView t, size_t p) {
+    if (p + 1 < t.size() && t[p] >= 0xD800 && t[p] <= 0xDBFF && t[p + 1] >= 0xDC00 &&
+        t[p + 1] <= 0xDFFF)
+        return p + 2;
+    return p + 1;
+}
+
+} // namespace
+
+int Regex::matchAll(TextView subject, bool all, std::vector<Match>& out) {
+    out.clear();
+    size_t from = 0;
+    Match m;
+    while (from <= subject.size()) {
+        int r = search(subject, from, m);
+        if (r < 0) return -1;
+        if (r == 0) break;
+        out.push_back(m);
+        if (!all) break;
+        size_t end = m.start + m.length;
+        from = m.length == 0 ? nextCharacter(subject, end) : end;
+    }
+    return 0;
+}
+
+int Regex::replace(TextView subject, TextView replacement, bool all, Text& out) {
+    out.clear();
+    size_t from = 0, copied = 0;
+    Match m;
+    while (from <= subject.size()) {
+        int r = search(subject, from, m);
+        if (r < 0) {
+            out.clear();
+            return -1;
+        }
+        if (r == 0) break;
+        size_t end = m.start + m.length;
+        out.append(subject.substr(copied, m.start - copied));
+        out.append(expandReplacement(replacement, subject, m));
+        copied = end;
+        if (!all) break;
+        from = m.length == 0 ? nextCharacter(subject, end) : end;
+    }
+    out.append(subject.substr(copied));
+    return 0;
+}
+
+Text expandReplacement(TextView rep, TextView subject, const Regex::Match& m) {
+    Text out;
+    out.reserve(rep.size());
+    const size_t groups = m.groups.size();
+    auto appendGroup = [&](size_t g) {
+        const auto& [start, length] = m.groups[g - 1];
+        if (start >= 0 &&
+            static_cast<size_t>(start) + static_cast<size_t>(length) <= subject.size())
+            out.append(subject.substr(static_cast<size_t>(start), static_cast<size_t>(length)));
+    };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    for (size_t i = 0; i < rep.size(); ++i) {
+        char16_t c = rep[i];
+        if (c != u'$' || i + 1 >= rep.size()) {
+            out.push_back(c);
+            continue;
+        }
+        char16_t n = rep[i + 1];
+        if (n == u'$') {
+            out.push_back(u'$');
+            ++i;
+        } else if (n == u'&') {
+            out.append(subject.substr(m.start, m.length));
+            ++i;
+        } else if (n == u'`') {
+            out.append(subject.substr(0, m.start));
+            ++i;
+        } else if (n == u'\'') {
+            out.append(subject.substr(std::min(subject.size(), m.start + m.length)));
+            ++i;
+        } else if (isDigit(n)) {
+            size_t one = static_cast<size_t>(n - u'0');
+            if (i + 2 < rep.size() && isDigit(rep[i + 2])) {
+                size_t two = one * 10 + static_cast<size_t>(rep[i + 2] - u'0');
+                if (two >= 1 && two <= groups) {
+                    appendGroup(two);
+                    i += 2;
+                    continue;
+                }
+            }
+            if (one >= 1 && one <= groups) {
+                appendGroup(one);
+                ++i;
+            } else {
+                out.push_back(c);
+            }
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
 }
 
 namespace {

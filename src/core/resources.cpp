@@ -18,26 +18,39 @@ const Text& ResourceTables::table(int number) {
     return loaded_.emplace(number, std::move(text)).first->second;
 }
 
+namespace {
+
+// Start of the value of the line "name=..." in a table (0-based), or npos. Lines are found at
+// the table's start or after a line break, so the first line counts like every other.
+size_t findNamed(const Text& table, TextView name) {
+    size_t from = 0;
+    while (from <= table.size()) {
+        size_t p = table.find(name, from);
+        if (p == Text::npos) return Text::npos;
+        size_t end = p + name.size();
+        bool lineStart = p == 0 || table[p - 1] == u'\n';
+        if (lineStart && end < table.size() && table[end] == u'=') return end + 1;
+        from = p + 1;
+    }
+    return Text::npos;
+}
+
+} // namespace
+
 Text ResourceTables::textByName(int number, TextView name) {
-    Text hay = kCrLf + table(number) + kCrLf;
-    Text needle = kCrLf + Text(name) + u"=";
-    size_t p = hay.find(needle);
-    if (p == Text::npos) return Text();
-    size_t b = p + needle.size();
-    size_t e = hay.find(kCrLf, b);
-    return hay.substr(b, e - b);
+    const Text& t = table(number);
+    size_t b = findNamed(t, name);
+    if (b == Text::npos) return Text();
+    size_t e = t.find(kCrLf, b);
+    return t.substr(b, e == Text::npos ? Text::npos : e - b);
 }
 
 double ResourceTables::numberByName(int number, TextView name) {
-    // Searched with a line break in front, so the table's first line is found too.
-    Text hay = u"\n" + table(number);
-    Text needle = u"\n" + Text(name) + u"=";
-    size_t p = hay.find(needle);
-    if (p == Text::npos) return -1;
-    size_t b = p + needle.size();
-    size_t e = hay.find(u'\r', b);
-    Text value = hay.substr(b, e == Text::npos ? Text::npos : e - b);
-    return numericValue(value);
+    const Text& t = table(number);
+    size_t b = findNamed(t, name);
+    if (b == Text::npos) return -1;
+    size_t e = t.find(u'\r', b);
+    return numericValue(TextView(t).substr(b, e == Text::npos ? Text::npos : e - b));
 }
 
 std::vector<std::pair<Text, Text>> ResourceTables::namedConstants(int number) {

@@ -11,6 +11,7 @@
 namespace tavomi {
 
 struct CmdEntry;
+struct IfParts;
 
 enum StatementKind : int {
     kKindCommand = 0,
@@ -41,6 +42,8 @@ struct Statement {
     std::vector<std::unique_ptr<Statement>> sentences;
     bool sentencesReady = false;
     bool sentencesSkip = false;
+    // A もし line taken apart on first run (condition, one-line parts and their records).
+    std::shared_ptr<IfParts> ifParts;
 
     Statement() = default;
     Statement(const Statement& o) { *this = o; }
