@@ -24,6 +24,10 @@ packages=(
     xvfb
     xauth
     fonts-ipafont-gothic
+    # Kanji readings (loaded at run time)
+    mecab
+    libmecab2
+    mecab-ipadic-utf8
 )
 packages+=("$@")
 

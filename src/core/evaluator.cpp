@@ -213,8 +213,15 @@ Text Interp::evaluate(TextView text) {
         Text left = evaluate(p.left);
         return left + evaluate(p.right);
     }
-    case Plan::Arith:
+    case Plan::Arith: {
+        // An operator only inside a call's brackets (１６進数(-1)) leaves one operand: the
+        // call's own text is the value, not that text read as a number.
+        const ArithCode& code = compileArithmetic(p.literal);
+        if (code.code.size() == 1 && code.code[0].op == ArithCode::Eval &&
+            code.code[0].text.find(u'（') != Text::npos)
+            return evaluate(code.code[0].text);
         return formatNumber(evaluateArithmetic(p.literal));
+    }
     case Plan::NameCall:
         return evaluateNameOrCall(text, p);
     }
@@ -235,6 +242,20 @@ Text Interp::evaluateNameOrCall(TextView, const Plan& p) {
     if (findProcedure(p.name)) {
         callProcedure(p.name, p.args, true, currentStatementPtr);
         return result_;
+    }
+    if (p.args.empty()) {
+        // A function with particles written after its arguments: 10まで乱数.
+        for (const auto& e : vocab->functions.entries()) {
+            if (!e->bound || e->joshi.empty() || p.name.size() <= e->name.size() ||
+                !endsWith(p.name, e->name))
+                continue;
+            Text argText = p.name.substr(0, p.name.size() - e->name.size());
+            for (const Text& particle : e->joshi)
+                if (endsWith(trimBlanks(argText), particle)) {
+                    bool dummy = false;
+                    return callFunction(e->name, argText, dummy);
+                }
+        }
     }
     if (!p.args.empty()) {
         raiseError(6, kIconInformation, p.literal);
