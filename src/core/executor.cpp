@@ -93,7 +93,7 @@ void Interp::executeStatement(Statement& st) {
     }
     case kKindAssign: {
         const Plan& plan = planFor(st.object);
-        if (plan.kind == Plan::Arith)
+        if (plan.kind == Plan::Arith && compileArithmetic(plan.literal).code.size() > 1)
             setVariableNumber(st.verb, evaluateArithmetic(plan.literal));
         else if (plan.kind == Plan::Concat && appendInPlace(st.verb, plan))
             break;
@@ -135,12 +135,25 @@ void Interp::executeStatement(Statement& st) {
 bool Interp::appendInPlace(const Text& target, const Plan& plan) {
     if (trimBlanks(plan.left) != target) return false;
     const Plan& right = planFor(plan.right);
-    if (right.kind != Plan::Literal && right.kind != Plan::Quote && right.kind != Plan::Empty)
-        return false;
     Variable* v = findVariable(target);
     if (!v) return false;
-    v->append(right.kind == Plan::Empty ? Text() : right.literal);
-    return true;
+    if (right.kind == Plan::Literal || right.kind == Plan::Quote || right.kind == Plan::Empty) {
+        v->append(right.kind == Plan::Empty ? Text() : right.literal);
+        return true;
+    }
+    // Another plain variable: reading it changes nothing, so the order does not matter.
+    if (right.kind == Plan::NameCall && right.args.empty()) {
+        Variable* other = findVariable(right.name);
+        if (!other) return false;
+        if (other == v) {
+            Text copy = v->text();
+            v->append(copy);
+        } else {
+            v->append(other->text());
+        }
+        return true;
+    }
+    return false;
 }
 
 void Interp::executeSentenceList(Statement& st) {
