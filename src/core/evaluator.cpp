@@ -217,8 +217,10 @@ Text Interp::evaluate(TextView text) {
         // An operator only inside a call's brackets (１６進数(-1)) leaves one operand: the
         // call's own text is the value, not that text read as a number.
         const ArithCode& code = compileArithmetic(p.literal);
+        // (The call must be closed and must differ from this text, or it would come back here.)
         if (code.code.size() == 1 && code.code[0].op == ArithCode::Eval &&
-            code.code[0].text.find(u'（') != Text::npos)
+            code.code[0].text.find(u'（') != Text::npos && endsWith(code.code[0].text, u"）") &&
+            code.code[0].text != p.literal)
             return evaluate(code.code[0].text);
         return formatNumber(evaluateArithmetic(p.literal));
     }

@@ -111,10 +111,22 @@ void cmdSave(Interp& in, Statement& st) {
     // every other を-argument is a value.
     Text content = in.evaluate(st.object);
     Text name = in.evaluate(st.target);
-    // Without a file name a save dialog would ask for one; none is available here, which
-    // counts as cancelling it.
-    if (name.empty()) return;
-    int encoding = a[0].empty() ? kEncShiftJis : encodingArgument(in, a[0]);
+    int encoding = kEncShiftJis;
+    if (name.empty()) {
+        // Without a file name the user is asked; the chosen filter picks the encoding.
+        int filterIndex = 0;
+        if (!in.platform.dialogs ||
+            in.platform.dialogs->saveFile(
+                Text(),
+                u"テキストファイル (*.txt)|*.txt|EUC形式|*.txt|JIS形式|*.txt|UTF-8形式|*.txt|"
+                u"Unicode形式|*.txt|すべてのファイル|*.*|",
+                name, filterIndex) != 1 ||
+            name.empty())
+            return;
+        encoding = filterIndex >= 1 && filterIndex <= 4 ? filterIndex : kEncShiftJis;
+    } else if (!a[0].empty()) {
+        encoding = encodingArgument(in, a[0]);
+    }
     // An automatic or unknown encoding has no form of its own: the code page is used.
     if (encoding == kEncAuto) encoding = kEncShiftJis;
 

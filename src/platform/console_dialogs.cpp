@@ -236,4 +236,9 @@ int ConsoleDialogs::openFile(const std::u16string&, const std::u16string&, std::
     return -1;
 }
 
+// No file dialog on a console: saving without a file name is cancelled.
+int ConsoleDialogs::saveFile(const std::u16string&, const std::u16string&, std::u16string&, int&) {
+    return -1;
+}
+
 } // namespace tavomi

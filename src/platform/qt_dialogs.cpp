@@ -1,5 +1,7 @@
 #include "platform/qt_platform.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -145,6 +147,20 @@ int QtDialogs::openFile(const std::u16string& title, const std::u16string& filte
         QFileDialog::getOpenFileName(nullptr, toQt(title), toQt(path), qtFilter(filter));
     if (chosen.isEmpty()) return 0;
     path = chosen.toStdU16String();
+    return 1;
+}
+
+int QtDialogs::saveFile(const std::u16string& title, const std::u16string& filter,
+                        std::u16string& path, int& filterIndex) {
+    if (!widgetsReady()) return -1;
+    const QStringList filters = qtFilter(filter).split(QStringLiteral(";;"));
+    QString selected = filters.value(0);
+    // The overwrite prompt is on by default in QFileDialog.
+    const QString chosen = QFileDialog::getSaveFileName(
+        nullptr, toQt(title), toQt(path), filters.join(QStringLiteral(";;")), &selected);
+    if (chosen.isEmpty()) return 0;
+    path = chosen.toStdU16String();
+    filterIndex = static_cast<int>(std::max<qsizetype>(0, filters.indexOf(selected)));
     return 1;
 }
 

@@ -15,7 +15,7 @@ namespace tavomi {
 
 class TestDialogs : public Dialogs {
   public:
-    enum class Kind { Message, Error, Input, OpenFile };
+    enum class Kind { Message, Error, Input, OpenFile, SaveFile };
 
     struct Box {
         Kind kind;
@@ -62,6 +62,18 @@ class TestDialogs : public Dialogs {
         path = std::move(*chosen);
         return 1;
     }
+
+    // Answered like openFile; the chosen filter is `saveFilterIndex`.
+    int saveFile(const std::u16string& title, const std::u16string& filter, std::u16string& path,
+                 int& filterIndex) override {
+        boxes.push_back({Kind::SaveFile, filter, 0, title, {}});
+        std::optional<std::u16string> chosen = nextText();
+        if (!chosen) return 0;
+        path = std::move(*chosen);
+        filterIndex = saveFilterIndex;
+        return 1;
+    }
+    int saveFilterIndex = 0;
 
   private:
     int nextButton(int style) {

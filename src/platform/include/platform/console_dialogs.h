@@ -17,6 +17,8 @@ class ConsoleDialogs : public Dialogs {
                   const std::u16string& defaultText, std::u16string& answer) override;
     int openFile(const std::u16string& title, const std::u16string& filter,
                  std::u16string& path) override;
+    int saveFile(const std::u16string& title, const std::u16string& filter, std::u16string& path,
+                 int& filterIndex) override;
 
   private:
     std::FILE* out_;

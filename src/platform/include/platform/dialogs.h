@@ -82,6 +82,10 @@ class Dialogs {
     // -1 when no dialog can be shown here.
     virtual int openFile(const std::u16string& title, const std::u16string& filter,
                          std::u16string& path) = 0;
+    // The save dialog with the overwrite prompt; `filterIndex` (0-based) says which filter the
+    // user chose. Returns 1 chosen, 0 cancelled, -1 when no dialog can be shown here.
+    virtual int saveFile(const std::u16string& title, const std::u16string& filter,
+                         std::u16string& path, int& filterIndex) = 0;
 };
 
 } // namespace tavomi

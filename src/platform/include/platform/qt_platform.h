@@ -23,6 +23,8 @@ class QtDialogs : public Dialogs {
                   const std::u16string& defaultText, std::u16string& answer) override;
     int openFile(const std::u16string& title, const std::u16string& filter,
                  std::u16string& path) override;
+    int saveFile(const std::u16string& title, const std::u16string& filter, std::u16string& path,
+                 int& filterIndex) override;
 };
 
 // Delivers Qt events when Qt has been started; otherwise it only sleeps.

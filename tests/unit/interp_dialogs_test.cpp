@@ -1,0 +1,98 @@
+// Programs run against the scripted presenter: what they show, what they ask, and what the
+// answers do.
+#include "core/interp.h"
+#include "fakes/test_dialogs.h"
+#include "library/families.h"
+#include "platform/posix_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace tavomi {
+namespace {
+
+struct Session {
+    TestDialogs dialogs;
+    PosixClock clock;
+    SleepingPump pump;
+    Interp interp{Platform{&dialogs, &pump, &clock}, buildVocabulary()};
+    void program(const std::u16string& text) { interp.run(text, u"", false); }
+};
+
+std::string readBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(SaveDialog, TheChosenFilterPicksTheEncoding) {
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                             "/save_dialog_test.txt";
+    std::remove(path.c_str());
+    Session r;
+    r.dialogs.answers.push_back(std::optional<std::u16string>(fromUtf8(path)));
+    r.dialogs.saveFilterIndex = 1; // EUC形式
+    r.program(u"「あ」を保存");
+    ASSERT_EQ(r.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(r.dialogs.boxes[0].kind, TestDialogs::Kind::SaveFile);
+    EXPECT_EQ(readBytes(path), "\xA4\xA2");
+    std::remove(path.c_str());
+}
+
+TEST(SaveDialog, CancellingSavesNothingAndReportsNothing) {
+    Session r;
+    r.dialogs.answers.push_back(std::optional<std::u16string>());
+    r.program(u"「あ」を保存\n「後」を表示");
+    ASSERT_EQ(r.dialogs.boxes.size(), 2u);
+    EXPECT_EQ(r.dialogs.boxes[0].kind, TestDialogs::Kind::SaveFile);
+    EXPECT_EQ(r.dialogs.boxes[1].kind, TestDialogs::Kind::Message);
+    EXPECT_EQ(r.dialogs.boxes[1].text, u"後");
+}
+
+TEST(ErrorBoxes, CancelStopsTheProgramAfterTheStatement) {
+    Session r;
+    r.dialogs.answers.push_back(kAnswerCancel);
+    r.program(u"謎謎\n「走らない」を表示");
+    ASSERT_EQ(r.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(r.dialogs.boxes[0].kind, TestDialogs::Kind::Error);
+    // Mode 0 offers OK and Cancel; the caption is the program title.
+    EXPECT_EQ(r.dialogs.boxes[0].style, kIconInformation | kButtonsOkCancel);
+    EXPECT_EQ(r.dialogs.boxes[0].title, u"Pelinko");
+    EXPECT_TRUE(r.interp.stopFlag);
+}
+
+TEST(ErrorBoxes, TheErrorProcedureShowsItsOwnErrorsWithoutCancel) {
+    Session r;
+    r.program(u"エラーは、処理\n謎謎\n手順は　処理\n　謎の二\n終わり");
+    ASSERT_EQ(r.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(r.dialogs.boxes[0].style, kIconInformation | kButtonsOk);
+    EXPECT_NE(r.dialogs.boxes[0].text.find(u"謎の二"), std::u16string::npos);
+}
+
+TEST(Questions, StyleWordsTitleAndAnswer) {
+    Session r;
+    r.dialogs.answers.push_back(kAnswerNo);
+    r.program(u"タイトルは、「題」\nA＝質問(「よい？」,警告＋はいといいえ)\nAを表示");
+    ASSERT_EQ(r.dialogs.boxes.size(), 2u);
+    EXPECT_EQ(r.dialogs.boxes[0].style, 52);
+    EXPECT_EQ(r.dialogs.boxes[0].title, u"題");
+    EXPECT_EQ(r.dialogs.boxes[1].text, u"7");
+}
+
+TEST(Questions, InputBoxTitleIsEvaluatedOnce) {
+    Session r;
+    r.dialogs.answers.push_back(std::optional<std::u16string>(u"答"));
+    r.program(u"N＝0\n手順は　題名\n　N＝N＋1\n　「題」で抜ける\n終わり\n"
+              u"A＝入力（「名前は？」,「既定」,題名（））\n「［A］,［N］」を表示");
+    ASSERT_EQ(r.dialogs.boxes.size(), 2u);
+    EXPECT_EQ(r.dialogs.boxes[0].kind, TestDialogs::Kind::Input);
+    EXPECT_EQ(r.dialogs.boxes[0].detail, u"既定");
+    EXPECT_EQ(r.dialogs.boxes[1].text, u"答,1");
+}
+
+} // namespace
+} // namespace tavomi
