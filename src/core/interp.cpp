@@ -4,6 +4,7 @@
 #include "core/brackets.h"
 #include "core/source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -52,6 +53,22 @@ void Interp::resetProgram() {
     runStatus = 0;
     result_.clear();
     currentStatementPtr = nullptr;
+    familyStates_.clear();
+}
+
+bool Interp::checkProtection(int category) {
+    bool refused = category >= 0 && category <= 3 && protectionFlags[category];
+    if (category == 3 && protectionFlags[2]) refused = true;
+    Text statement = currentStatementPtr ? currentStatementPtr->text : Text();
+    statement.erase(std::remove(statement.begin(), statement.end(), kMarker), statement.end());
+    if (!refused && protectionFlags[4]) {
+        Text question = u"システムに影響を及ぼす可能性がある命令を実行しようとしています。\r"
+                        u"この命令を実行しますか？\r" +
+                        statement;
+        refused = messageBox(question, kIconWarning | kButtonsYesNo, Text()) != kAnswerYes;
+    }
+    if (refused) raiseError(99, kIconError, statement);
+    return !refused;
 }
 
 namespace {
@@ -138,6 +155,8 @@ int Interp::addProgram(Program p) {
 }
 
 void Interp::run(const Text& program, const Text& fileName, bool preserve) {
+    // The user's protection setting is read at every run and stays in force for all of it.
+    if (beforeRun) beforeRun(*this);
     if (!preserve) {
         programFileName = fileName;
         if (!fileName.empty()) {

@@ -12,8 +12,10 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -271,6 +273,25 @@ class Interp {
     void setResult(Text t) { result_ = std::move(t); }
     const Text& result() const { return result_; }
 
+    // ---- Protection of the machine
+    // Passes when the category (0 registry, 1 files, 2 programs and the system, 3 external
+    // code) is not protected; otherwise asks or refuses with error 99, as the user chose.
+    bool checkProtection(int category);
+    // Flags of categories 0-3 and 4 "ask before every checked command"; filled at the start of
+    // every run by `beforeRun` (the settings family reads the user's setting).
+    bool protectionFlags[5] = {false, false, false, false, false};
+
+    // Called at the start of every run, before the program is prepared.
+    std::function<void(Interp&)> beforeRun;
+
+    // State a built-in family keeps for the running program, made on first use and dropped at
+    // program reset, so the families need no globals.
+    template <class T> T& familyState() {
+        auto& slot = familyStates_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *std::static_pointer_cast<T>(slot);
+    }
+
     // ---- Message boxes through the presenter
     int messageBox(const Text& text, int style, const Text& title);
 
@@ -335,6 +356,7 @@ class Interp {
     std::unordered_map<Text, std::unique_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
     std::unordered_map<Text, std::unique_ptr<Plan>, TextHash, std::equal_to<>> planCache_;
     const std::vector<std::pair<Text, Text>>* namedConstants_ = nullptr;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> familyStates_;
     uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack
 };
 

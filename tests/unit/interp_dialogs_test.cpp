@@ -94,5 +94,33 @@ TEST(Questions, InputBoxTitleIsEvaluatedOnce) {
     EXPECT_EQ(r.dialogs.boxes[1].text, u"答,1");
 }
 
+TEST(Protection, RefusesOrAsksAsTheUserChose) {
+    struct Case {
+        int protectedCategory; // -1: none
+        bool ask;
+        int category;
+        int answer; // the Yes/No answer when asked
+        bool passes;
+    };
+    const Case cases[] = {
+        {-1, false, 1, 0, true},         {1, false, 1, 0, false},         {1, false, 0, 0, true},
+        {2, false, 3, 0, false}, // external code is refused with other programs
+        {-1, true, 1, kAnswerYes, true}, {-1, true, 1, kAnswerNo, false},
+    };
+    for (const Case& c : cases) {
+        Session r;
+        if (c.protectedCategory >= 0) r.interp.protectionFlags[c.protectedCategory] = true;
+        r.interp.protectionFlags[4] = c.ask;
+        if (c.ask) r.dialogs.answers.push_back(c.answer);
+        EXPECT_EQ(r.interp.checkProtection(c.category), c.passes) << c.category;
+        bool reported =
+            !r.dialogs.boxes.empty() && r.dialogs.boxes.back().kind == TestDialogs::Kind::Error;
+        EXPECT_EQ(reported, !c.passes);
+        if (!c.passes) {
+            EXPECT_EQ(r.interp.error.number, 99);
+        }
+    }
+}
+
 } // namespace
 } // namespace tavomi
