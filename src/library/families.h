@@ -18,6 +18,10 @@ void bindArraysFamily(VocabularyBuilder& b);     // array and table functions
 void bindPatternsFamily(VocabularyBuilder& b);   // search commands and regular-expression patterns
 void bindDictionaryFamily(VocabularyBuilder& b); // dictionary functions
 void bindSortingFamily(VocabularyBuilder& b);    // sorting in every order
+void bindRegistryFamily(
+    VocabularyBuilder& b); // registry, settings files, application settings and file associations
+void bindFileOpsFamily(VocabularyBuilder& b);  // file and folder operations
+void bindProgramsFamily(VocabularyBuilder& b); // other programs, their windows, and power
 
 // The vocabulary with every family that has landed bound to its spellings.
 std::shared_ptr<const Vocabulary> buildVocabulary();
