@@ -2,6 +2,7 @@
 // subtracting, running text as statements, and the small functions that go with them.
 #include "core/interp.h"
 #include "library/families.h"
+#include "library/programs.h"
 #include "platform/process_info.h"
 
 namespace tavomi {
@@ -80,8 +81,7 @@ void cmdEnd(Interp& in, Statement& st) {
         in.stopFlag = true;
         return;
     }
-    // Ending other programs and the system belongs to the system commands.
-    in.raiseError(1, kIconInformation, st.text);
+    endOtherProgram(in, st);
 }
 
 void cmdOrder(Interp& in, Statement& st) {

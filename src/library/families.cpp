@@ -11,6 +11,7 @@ std::shared_ptr<const Vocabulary> buildVocabulary() {
         bindControlFlowFamily, bindEngineFamily,    bindEverydayFamily,   bindStringsFamily,
         bindFilesFamily,       bindEncodingsFamily, bindNumbersFamily,    bindDatesFamily,
         bindArraysFamily,      bindPatternsFamily,  bindDictionaryFamily, bindSortingFamily,
+        bindRegistryFamily,    bindFileOpsFamily,   bindProgramsFamily,
     };
     VocabularyBuilder b;
     for (auto bind : kFamilies) bind(b);

@@ -106,6 +106,7 @@ Text fnOpenJis(Interp& in, const Text& args) {
 }
 
 void cmdSave(Interp& in, Statement& st) {
+    if (!in.checkProtection(1)) return;
     const auto& a = splitCached(st, {u"で", u"として"});
     // Saving a window's picture, a text box or a browser document belongs to the window layer;
     // every other を-argument is a value.
@@ -173,6 +174,7 @@ std::string insertAtLine(const std::string& data, size_t line, const std::string
 }
 
 void cmdAppend(Interp& in, Statement& st) {
+    if (!in.checkProtection(1)) return;
     const auto& a = splitCached(st, {u"で", u"として"});
     Text text = in.evaluate(st.object);
     // 「FILE」のN行目: the last top-level の followed by a place with 行目; a name that merely

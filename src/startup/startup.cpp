@@ -5,6 +5,7 @@
 #include "core/source.h"
 #include "library/families.h"
 #include "library/fileio.h"
+#include "library/registry.h"
 #include "platform/console_dialogs.h"
 #include "platform/posix_clock.h"
 #include "platform/qt_platform.h"
@@ -124,6 +125,7 @@ int runMain(int argc, char** argv) {
 
     Interp interp(platform, buildVocabulary());
     interp.codePage = o.codePage;
+    interp.beforeRun = loadProtection;
     interp.externalStop = &gStopRequested;
     interp.runMode = kRunInterpreter;
     std::string setting;
