@@ -131,6 +131,8 @@ class ObjectHooks {
     virtual bool isPropertyTarget(Interp&, const Text& target) { return false; }
     virtual void writeProperty(Interp&, const Text& target, const Text& valueText) {}
     virtual bool objectExists(Interp&, const Text& name) { return false; }
+    // Creates the object a 作 sentence names; false when the window layer cannot.
+    virtual bool createObject(Interp&, Statement&) { return false; }
 };
 
 // A debugging host attached to the interpreter object.

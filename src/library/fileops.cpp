@@ -965,10 +965,61 @@ void cmdBackup(Interp& in, Statement& st) {
     state.abort = false;
 }
 
+// 作: the folder and shortcut forms. Every other sentence creates an object, which the window
+// layer does; without it the object cannot be made.
+void cmdMake(Interp& in, Statement& st) {
+    const Text what = trimBlanks(st.object);
+    if (startsWith(what, u"フォルダ")) {
+        if (!in.checkProtection(1)) return;
+        Text folder = in.evaluate(trimBlanks(TextView(what).substr(4)));
+        if (!usablePath(folder)) {
+            in.raiseError(211, kIconInformation, folder);
+            return;
+        }
+        std::error_code ec;
+        fs::create_directories(absolutePath(folder), ec);
+        if (ec) in.raiseError(202, kIconError, folder);
+        return;
+    }
+    if (startsWith(what, u"ショートカット")) {
+        if (!in.checkProtection(1)) return;
+        Text file = in.evaluate(trimBlanks(TextView(what).substr(7)));
+        if (!usablePath(file)) {
+            in.raiseError(212, kIconError);
+            return;
+        }
+        if (!endsWith(foldLatinCase(file), u".lnk")) file += u".lnk";
+        // The target and its arguments are split at the first blank outside double quotes.
+        Text command = in.evaluate(particleArg(st, u"の"));
+        Text target = command, arguments;
+        bool quoted = false;
+        for (size_t i = 0; i < command.size(); ++i) {
+            if (command[i] == u'"') quoted = !quoted;
+            if (command[i] == u' ' && !quoted) {
+                target = command.substr(0, i);
+                arguments = command.substr(i + 1);
+                break;
+            }
+        }
+        Text icon = in.evaluate(particleArg(st, u"で"));
+        if (icon.empty()) icon = replaceAll(target, u"\"", u"");
+        Text description;
+        if (!writeShortcut(file, target, arguments, splitPath(file).first, icon, description)) {
+            in.raiseError(999, kIconWarning, description);
+            in.raiseError(212, kIconError);
+        }
+        return;
+    }
+    if (startsWith(what, u"自己解凍書庫")) return;
+    if (in.objects && in.objects->createObject(in, st)) return;
+    in.raiseError(103, kIconInformation, what);
+}
+
 constexpr CommandBinding kCommands[] = {
-    {u"移動", cmdMove, nullptr, 0},   {u"コピー", cmdCopy, nullptr, 0},
-    {u"削除", cmdDelete, nullptr, 0}, {u"ファイル属性変更", cmdSetAttributes, nullptr, 0},
-    {u"変更", cmdRename, nullptr, 0}, {u"バックアップ", cmdBackup, nullptr, 0},
+    {u"移動", cmdMove, nullptr, 0},       {u"コピー", cmdCopy, nullptr, 0},
+    {u"削除", cmdDelete, nullptr, 0},     {u"ファイル属性変更", cmdSetAttributes, nullptr, 0},
+    {u"変更", cmdRename, nullptr, 0},     {u"バックアップ", cmdBackup, nullptr, 0},
+    {u"作", cmdMake, u"の で として", 0},
 };
 
 constexpr FunctionBinding kFunctions[] = {
