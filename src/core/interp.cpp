@@ -54,6 +54,7 @@ void Interp::resetProgram() {
     result_.clear();
     currentStatementPtr = nullptr;
     familyStates_.clear();
+    currentWindow = currentObject = topicObject = 0;
 }
 
 bool Interp::checkProtection(int category) {

@@ -120,6 +120,9 @@ enum RunMode : int {
     kRunPackaged = 3
 };
 
+// Objects of the window layer are known to the core by an opaque id; 0 is none.
+using ObjectId = uint64_t;
+
 // What the window layer answers for the language core (objects and their properties). The core
 // works without one.
 class ObjectHooks {
@@ -133,6 +136,7 @@ class ObjectHooks {
     virtual bool objectExists(Interp&, const Text& name) { return false; }
     // Creates the object a 作 sentence names; false when the window layer cannot.
     virtual bool createObject(Interp&, Statement&) { return false; }
+    virtual bool isWindow(Interp&, ObjectId) { return false; }
 };
 
 // A debugging host attached to the interpreter object.
@@ -249,7 +253,13 @@ class Interp {
     const Procedure* findProcedure(TextView name) const;
     // 0 when the name is no procedure, -1 when handled.
     int callProcedure(const Text& name, const Text& argText, bool asFunction, Statement* caller);
-    void runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local);
+    // Runs a procedure's body; `eventObject` is the object whose event called it (0: none): it
+    // is the topic object (これ) for the call and, when it is a window, the current window.
+    void runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local,
+                          ObjectId eventObject = 0);
+    // Runs the procedure of that exact name for an event of `object`; false when none exists.
+    // Nothing runs once the program is stopping.
+    bool runEventProcedure(const Text& name, ObjectId object);
     // Procedure table snapshot, so a program run by 実行 leaves no procedures behind.
     std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> saveProcedures() const {
         return {procedures_, procedureOrder_};
@@ -325,6 +335,9 @@ class Interp {
     int runStatus = 0;
     int callerLine = -1;
     int callDepth = 0;
+    // The window layer's current window, current object (それ/その) and topic object (これ/この);
+    // a procedure call saves and restores them.
+    ObjectId currentWindow = 0, currentObject = 0, topicObject = 0;
     // The command statement that started last (its record lives in a program or in the
     // statement-text runner that set it).
     Statement* currentStatementPtr = nullptr;
@@ -340,7 +353,7 @@ class Interp {
     using Plan = EvalPlan;
 
     void runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarTable> local,
-                                 std::unique_ptr<VarTable>& finalScope);
+                                 std::unique_ptr<VarTable>& finalScope, ObjectId eventObject = 0);
     bool acceptedPosition(TextView verb, TextView name, size_t& position) const;
     void executeSentenceList(Statement& st);
     bool appendInPlace(const Text& target, const EvalPlan& plan);

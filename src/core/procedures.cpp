@@ -162,13 +162,23 @@ int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction
     return -1;
 }
 
-void Interp::runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local) {
+void Interp::runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local,
+                              ObjectId eventObject) {
     std::unique_ptr<VarTable> discard;
-    runProcedureBodyKeeping(proc, std::move(local), discard);
+    runProcedureBodyKeeping(proc, std::move(local), discard, eventObject);
+}
+
+bool Interp::runEventProcedure(const Text& name, ObjectId object) {
+    const Procedure* found = findProcedure(name);
+    if (!found) return false;
+    if (pollStop()) return true;
+    const Procedure proc = *found; // the table may change while the body runs
+    runProcedureBody(proc, nullptr, object);
+    return true;
 }
 
 void Interp::runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarTable> local,
-                                     std::unique_ptr<VarTable>& finalScope) {
+                                     std::unique_ptr<VarTable>& finalScope, ObjectId eventObject) {
     if (proc.name.empty()) return;
     if (stackExhausted()) {
         raiseErrorText(u"手順の呼び出しが深すぎます。", 90, kIconError, proc.name);
@@ -179,6 +189,11 @@ void Interp::runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarT
     const int savedProgram = currentProgramNumber;
     const int savedMode = error.mode;
     const int savedCaller = callerLine;
+    const ObjectId savedWindow = currentWindow, savedObject = currentObject,
+                   savedTopic = topicObject;
+    if (eventObject && objects && objects->isWindow(*this, eventObject))
+        currentWindow = eventObject;
+    topicObject = eventObject;
     callerLine = savedPc;
     local_ = std::move(local);
     currentProgramNumber = proc.program;
@@ -208,6 +223,9 @@ void Interp::runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarT
     finalScope = std::move(local_);
     local_ = std::move(savedLocal);
     error.mode = savedMode;
+    topicObject = savedTopic;
+    currentObject = savedObject;
+    currentWindow = savedWindow;
     if (!stopFlag) {
         pc = savedPc;
         currentProgramNumber = savedProgram;

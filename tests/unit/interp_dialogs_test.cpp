@@ -122,5 +122,39 @@ TEST(Protection, RefusesOrAsksAsTheUserChose) {
     }
 }
 
+// A window layer that knows windows by even ids and answers the property 状態 with the
+// interpreter's topic object and current window, so a procedure body can show them.
+struct FakeObjects : ObjectHooks {
+    bool isWindow(Interp&, ObjectId id) override { return id % 2 == 0; }
+    bool readProperty(Interp& in, const Text& name, const Text&, Text& value) override {
+        if (name != u"状態") return false;
+        value = formatNumber(static_cast<double>(in.topicObject)) + u"," +
+                formatNumber(static_cast<double>(in.currentWindow));
+        return true;
+    }
+};
+
+TEST(EventProcedures, TheEventObjectIsTheTopicForTheCallOnly) {
+    Session r;
+    FakeObjects objects;
+    r.interp.objects = &objects;
+    r.program(u"手順は　ボタン１をクリック\n　「［状態］」を表示\n　内側\n終わり\n"
+              u"手順は　内側\n　「［状態］」を表示\n終わり");
+    r.interp.currentWindow = 10;
+    r.interp.topicObject = 5;
+    EXPECT_TRUE(r.interp.runEventProcedure(u"ボタン１をクリック", 7)); // a control
+    EXPECT_TRUE(r.interp.runEventProcedure(u"ボタン１をクリック", 8)); // a window
+    EXPECT_FALSE(r.interp.runEventProcedure(u"ボタン２をクリック", 7));
+    ASSERT_EQ(r.dialogs.boxes.size(), 4u);
+    EXPECT_EQ(r.dialogs.boxes[0].text, u"7,10");
+    EXPECT_EQ(r.dialogs.boxes[1].text, u"0,10"); // a plain call has no topic object
+    EXPECT_EQ(r.dialogs.boxes[2].text, u"8,8");
+    EXPECT_EQ(r.interp.topicObject, 5u);
+    EXPECT_EQ(r.interp.currentWindow, 10u);
+    r.interp.stopFlag = true;
+    EXPECT_TRUE(r.interp.runEventProcedure(u"ボタン１をクリック", 7));
+    EXPECT_EQ(r.dialogs.boxes.size(), 4u); // nothing runs while stopping
+}
+
 } // namespace
 } // namespace tavomi
