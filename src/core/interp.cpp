@@ -72,16 +72,12 @@ bool Interp::checkProtection(int category) {
     return !refused;
 }
 
-namespace {
-
 Text extensionOf(const Text& path) {
     size_t slash = path.find_last_of(u"\\/");
     Text name = slash == Text::npos ? path : path.substr(slash + 1);
     size_t dot = name.rfind(u'.');
     return dot == Text::npos ? Text() : foldLatinCase(name.substr(dot + 1));
 }
-
-} // namespace
 
 bool readWholeFile(const Text& path, std::string& bytes) {
     std::string p = toUtf8(replaceAll(path, u"\\", u"/"));

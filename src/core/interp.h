@@ -189,6 +189,8 @@ struct ArithCode {
 
 // Reads a whole regular file (never a FIFO or device); false when it cannot be read.
 bool readWholeFile(const Text& path, std::string& bytes);
+// The extension of a path's file-name part, Latin letters folded; empty when it has none.
+Text extensionOf(const Text& path);
 
 class Interp {
   public:

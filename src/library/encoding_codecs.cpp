@@ -1,4 +1,5 @@
 #include "library/encoding_codecs.h"
+#include "platform/utf8.h"
 
 #include "library/encoding_cp932.h"
 
@@ -339,32 +340,9 @@ std::string encodeIso2022Jp(TextView text) {
     return out;
 }
 
+// A lone surrogate too: three bytes, which the decoder reads back unchanged.
 std::string encodeUtf8Units(TextView t) {
-    std::string out;
-    out.reserve(t.size() * 3);
-    for (size_t i = 0; i < t.size(); ++i) {
-        char32_t cp = t[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
-            t[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
-            ++i;
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            // A lone surrogate too: three bytes, which the decoder reads back unchanged.
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
+    return utf16ToUtf8(t, true);
 }
 
 std::string encodeUtf16Le(TextView t) {

@@ -8,13 +8,6 @@ namespace tavomi {
 
 namespace {
 
-Text extensionOf(const Text& path) {
-    size_t slash = path.find_last_of(u"\\/");
-    Text name = slash == Text::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind(u'.');
-    return dot == Text::npos ? Text() : foldLatinCase(name.substr(dot + 1));
-}
-
 void cmdWaitForEvents(Interp& in, Statement&) {
     while (true) {
         in.deliverEvents();
