@@ -293,7 +293,11 @@ bool encodeProgram(TextView programText, std::string& fileBytes) {
     for (auto& l : lines) l = reverseChars(l);
     Text joined = joinText(lines, TextView(&kLineSeparator, 1));
     // CP932 when it holds every character and cannot be mistaken for UTF-8 when read back.
+    // The reader drops one leading byte-order mark, so a text that starts with U+FEFF gets
+    // one in front to keep its own (U+FEFF has no CP932 form).
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
     std::string bytes = toUtf8(joined);
+    if (!joined.empty() && joined.front() == 0xFEFF) bytes.insert(0, kMark);
     if (representableInCp932(joined)) {
         std::string cp = encodeCp932(joined);
         if (cp == bytes || !isValidUtf8(cp)) bytes = std::move(cp);

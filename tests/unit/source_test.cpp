@@ -227,6 +227,7 @@ TEST(EncodedProgram, RoundTrips) {
         u"「〜」と「～」を表示",
         u"\r\n\r\nx\r\n",
         u"",
+        u"A\uFEFF\r\nB", // the first line read backwards starts with a byte-order mark
     };
     for (const Text& t : texts) {
         SCOPED_TRACE(toUtf8(t));
