@@ -44,6 +44,7 @@ void Interp::resetProgram() {
     globals_ = VarTable();
     local_.reset();
     procedures_.clear();
+    ++procedureGeneration_;
     procedureOrder_.clear();
     pc = 0;
     currentProgramNumber = 0;

@@ -137,6 +137,11 @@ class ObjectHooks {
     // Creates the object a 作 sentence names; false when the window layer cannot.
     virtual bool createObject(Interp&, Statement&) { return false; }
     virtual bool isWindow(Interp&, ObjectId) { return false; }
+    // The window case of 表示: true when `thing` named a window and it was shown.
+    virtual bool showWindow(Interp&, const Text& thing, const Text& mode, const Text& title,
+                            const Text& target) {
+        return false;
+    }
 };
 
 // A debugging host attached to the interpreter object.
@@ -269,7 +274,12 @@ class Interp {
     void restoreProcedures(std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> s) {
         procedures_ = std::move(s.first);
         procedureOrder_ = std::move(s.second);
+        ++procedureGeneration_;
     }
+    // Names of all procedures, and a count that changes whenever the table does (callers that
+    // index the names another way know when to rebuild).
+    std::vector<Text> procedureNames() const;
+    uint64_t procedureGeneration() const { return procedureGeneration_; }
 
     // ---- Errors
     void raiseError(int number, int icon, const Text& arg = Text(), const Text& word = Text(),
@@ -300,6 +310,11 @@ class Interp {
 
     // State a built-in family keeps for the running program, made on first use and dropped at
     // program reset, so the families need no globals.
+    // The state if the family has made it; nullptr otherwise.
+    template <class T> T* existingFamilyState() {
+        auto it = familyStates_.find(std::type_index(typeid(T)));
+        return it == familyStates_.end() ? nullptr : std::static_pointer_cast<T>(it->second).get();
+    }
     template <class T> T& familyState() {
         auto& slot = familyStates_[std::type_index(typeid(T))];
         if (!slot) slot = std::make_shared<T>();
@@ -369,6 +384,7 @@ class Interp {
     VarTable globals_;
     std::unique_ptr<VarTable> local_;
     std::unordered_map<Text, Procedure> procedures_;
+    uint64_t procedureGeneration_ = 0;
     std::vector<Text> procedureOrder_; // folded keys in registration order
     std::unordered_map<Text, std::unique_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
     std::unordered_map<Text, std::unique_ptr<Plan>, TextHash, std::equal_to<>> planCache_;

@@ -44,8 +44,16 @@ void Interp::registerProcedures(int programNumber) {
             std::erase(procedureOrder_, key);
         }
         procedures_[key] = Procedure{name, params, static_cast<int>(i + 1), programNumber};
+        ++procedureGeneration_;
         procedureOrder_.push_back(key);
     }
+}
+
+std::vector<Text> Interp::procedureNames() const {
+    std::vector<Text> names;
+    names.reserve(procedures_.size());
+    for (const auto& [key, proc] : procedures_) names.push_back(proc.name);
+    return names;
 }
 
 const Procedure* Interp::findProcedure(TextView name) const {

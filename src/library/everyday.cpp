@@ -23,8 +23,9 @@ void cmdShow(Interp& in, Statement& st) {
         in.raiseError(1, kIconInformation, st.text);
         return;
     }
-    // Showing windows and notification balloons arrives with the window layer; a balloon
-    // meanwhile shows its text as a message.
+    if (in.objects && in.objects->showWindow(in, trimBlanks(thing), a[1], a[0], st.target)) return;
+    // Notification balloons arrive with the tray icon; a balloon meanwhile shows its text as
+    // a message.
     Text text = in.evaluate(thing);
     if (in.pollStop()) return;
     Text title = a[0].empty() ? Text() : in.evaluate(a[0]);

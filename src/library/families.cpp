@@ -4,7 +4,7 @@
 
 namespace tavomi {
 
-std::shared_ptr<const Vocabulary> buildVocabulary() {
+std::shared_ptr<const Vocabulary> buildVocabulary(std::span<const FamilyBinder> upper) {
     // Registration order is fixed by the vocabulary lists, not by this list: a family only
     // attaches handlers to spellings that are already in their place.
     static constexpr void (*kFamilies[])(VocabularyBuilder&) = {
@@ -15,6 +15,7 @@ std::shared_ptr<const Vocabulary> buildVocabulary() {
     };
     VocabularyBuilder b;
     for (auto bind : kFamilies) bind(b);
+    for (auto bind : upper) bind(b);
     return b.build();
 }
 

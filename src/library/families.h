@@ -4,6 +4,7 @@
 #include "core/tables.h"
 
 #include <memory>
+#include <span>
 
 namespace tavomi {
 
@@ -23,7 +24,9 @@ void bindRegistryFamily(
 void bindFileOpsFamily(VocabularyBuilder& b);  // file and folder operations
 void bindProgramsFamily(VocabularyBuilder& b); // other programs, their windows, and power
 
-// The vocabulary with every family that has landed bound to its spellings.
-std::shared_ptr<const Vocabulary> buildVocabulary();
+// The vocabulary with every family that has landed bound to its spellings; `upper` binds the
+// families of the layers above the library (windows and controls).
+using FamilyBinder = void (*)(VocabularyBuilder&);
+std::shared_ptr<const Vocabulary> buildVocabulary(std::span<const FamilyBinder> upper = {});
 
 } // namespace tavomi

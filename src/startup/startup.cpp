@@ -10,6 +10,7 @@
 #include "platform/posix_clock.h"
 #include "platform/qt_platform.h"
 #include "startup/options.h"
+#include "ui/window_layer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -123,7 +124,9 @@ int runMain(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
 
-    Interp interp(platform, buildVocabulary());
+    static constexpr FamilyBinder kUpper[] = {ui::bindWindowsFamily};
+    Interp interp(platform, buildVocabulary(kUpper));
+    ui::WindowLayer windows(interp);
     interp.codePage = o.codePage;
     interp.beforeRun = loadProtection;
     interp.externalStop = &gStopRequested;

@@ -1,0 +1,40 @@
+// Key names of the language and the translation between Qt keys and the virtual key codes
+// that scripts see (the classic PC numbering: letters 65-90, F1 = 112, ...).
+#pragma once
+
+#include "core/text.h"
+
+#include <Qt>
+
+namespace tavomi {
+
+// Shift state bits as scripts see them.
+inline constexpr int kShiftBit = 1;
+inline constexpr int kControlBit = 2;
+inline constexpr int kAltBit = 4;
+
+// Name of a key code with the shift state written as prefixes in front
+// (「コントロール＋オルト＋シフト＋A」 for all three; a modifier key adds no prefix for itself).
+Text keyName(int code, int shift);
+
+// Name of a code in the short table, also used for typed characters: a few named keys, else
+// the character with that code; codes outside 0..0xFFFF give an empty text.
+Text shortKeyName(int code);
+
+// Reads a key name as scripts write it for the pressed key. The prefixes are read in the order
+// control, shift, alt. `shift` is always stored; `code` is left unchanged when the rest of the
+// name is not recognised.
+void parseKeyName(TextView name, int& code, int& shift);
+
+// Virtual key code of a Qt key; 0 when the key has none. Characters shared by several keys
+// follow the US layout, except where the shift state shows a Japanese keyboard (an unshifted
+// '@' or '^', a shifted '=' or apostrophe).
+int virtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
+
+// Qt key for a virtual key code, used to send keys; 0 when none.
+int qtKeyFromVirtual(int vk);
+
+// Shift state bits (1 shift, 2 control, 4 alt) of Qt modifiers.
+int shiftStateFromQt(Qt::KeyboardModifiers mods);
+
+} // namespace tavomi

@@ -1,0 +1,166 @@
+// Reading and writing object properties: the path split, the value forms, the dispatch to
+// the handler of the object's kind and the errors every property shares.
+#include "ui/properties.h"
+
+#include "core/brackets.h"
+#include "core/statement.h"
+#include "platform/dialogs.h"
+#include "ui/layer.h"
+
+namespace tavomi::ui {
+
+namespace {
+
+struct KindHandler {
+    Kind kind;
+    PropertyHandler own; // nullptr: the common table only
+    bool common;
+};
+
+// Kinds not listed here have no handler: reading gives the empty text, writing does nothing.
+constexpr KindHandler kHandlers[] = {
+    {Kind::Window, nullptr, true},       {Kind::Button, nullptr, true},
+    {Kind::TextBox, nullptr, true},      {Kind::MultiText, nullptr, true},
+    {Kind::Picture, nullptr, true},      {Kind::Image, nullptr, true},
+    {Kind::Label, nullptr, true},        {Kind::DropList, nullptr, true},
+    {Kind::ComboList, nullptr, true},    {Kind::VScroll, nullptr, true},
+    {Kind::HScroll, nullptr, true},      {Kind::Check, nullptr, true},
+    {Kind::Option, nullptr, true},       {Kind::List, nullptr, true},
+    {Kind::Frame, nullptr, true},        {Kind::Shape, nullptr, true},
+    {Kind::Timer, timerProperty, false},
+};
+
+const KindHandler* handlerFor(Kind k) {
+    for (const auto& h : kHandlers)
+        if (h.kind == k) return &h;
+    return nullptr;
+}
+
+// Names that denote no control but a service of another part of the runtime.
+bool isVirtualObject(TextView name) {
+    static constexpr TextView kNames[] = {u"メディア", u"ＭＩＤＩ", u"MIDI",         u"ＣＤ",
+                                          u"CD",       u"ＭＰ３",   u"MP3",          u"ビデオ",
+                                          u"動画",     u"メニュー", u"タスクトレイ", u"呼び出し元"};
+    for (TextView n : kNames)
+        if (equalsFolded(name, n)) return true;
+    return false;
+}
+
+PropRequest makeRequest(Interp& in, const Text& property, const Text& source) {
+    PropRequest rq;
+    rq.name = property;
+    rq.source = trimBlanks(source);
+    const Text& s = rq.source;
+    if (startsWith(s, u"（")) {
+        Text inside = stripEnclosing(s, u'（');
+        if (findSeparator(inside))
+            rq.value = inside;
+        else
+            rq.value = in.evaluate(s);
+    } else if (findSeparator(s)) {
+        rq.value = s;
+    } else {
+        rq.value = in.evaluate(s);
+        rq.number = numericValue(rq.value);
+    }
+    return rq;
+}
+
+bool currentWindowVisible(Interp& in, UiState& st) {
+    UiObject* w = st.find(in.currentWindow);
+    return w && w->widget && w->widget->isVisible();
+}
+
+} // namespace
+
+std::vector<Text> listElements(Interp& in, const PropRequest& rq) {
+    Text s = rq.source;
+    if (startsWith(s, u"（")) s = stripEnclosing(s, u'（');
+    if (findSeparator(s)) {
+        std::vector<Text> out;
+        for (const Text& e : splitList(s)) out.push_back(in.evaluate(trimBlanks(e)));
+        return out;
+    }
+    return splitList(rq.value);
+}
+
+bool isObjectPropertyPath(Interp& in, UiState& st, const Text& text) {
+    UiObject* o = nullptr;
+    Text objectText, property;
+    if (splitPropertyPath(in, st, text, o, objectText, property)) return !property.empty();
+    if (isVirtualObject(objectText)) return true;
+    // A path whose object part is written with a kind word names an object even when that
+    // object is gone: writing to it reports the missing object instead of making a variable.
+    size_t wordLength = 0;
+    Text kindWord;
+    return !property.empty() &&
+           (kindOfLookupName(objectText, wordLength) || windowTypeOf(objectText, kindWord) >= 0);
+}
+
+void writeObjectProperty(Interp& in, UiState& st, const Text& text, const Text& source) {
+    UiObject* o = nullptr;
+    Text objectText, property;
+    splitPropertyPath(in, st, text, o, objectText, property);
+    if (objectText.empty()) {
+        in.raiseError(41, kIconInformation, u"設定項目");
+        return;
+    }
+    if (!o) {
+        // Services whose part has not landed yet say so honestly.
+        in.raiseError(isVirtualObject(objectText) ? 103 : 104, kIconInformation, objectText);
+        return;
+    }
+    if (property.empty()) {
+        in.raiseError(41, kIconInformation, u"設定項目");
+        return;
+    }
+    PropRequest rq = makeRequest(in, property, source);
+    // Evaluating the value may have run code that deleted the object.
+    o = st.find(o->id);
+    if (!o) return;
+    const KindHandler* h = handlerFor(o->kind);
+    if (!h) return;
+    PropContext c{in, st};
+    PropReply rp;
+    bool handled = h->common && commonProperty(c, kWrite, *o, rq, rp);
+    if (!handled && h->own) handled = h->own(c, kWrite, *o, rq, rp);
+    if (!handled)
+        in.raiseError(102, kIconInformation, property);
+    else if (rp.refused)
+        in.raiseError(110, kIconInformation, property);
+}
+
+bool readObjectProperty(Interp& in, UiState& st, const Text& text, const Text& args, Text& value) {
+    UiObject* o = nullptr;
+    Text objectText, property;
+    splitPropertyPath(in, st, text, o, objectText, property);
+    if (!o) {
+        if (!isVirtualObject(objectText)) return false;
+        in.raiseError(103, kIconInformation, objectText);
+        value.clear();
+        return true;
+    }
+    if (property.empty()) return false;
+    if (!args.empty()) property += u"（" + args + u"）";
+    value.clear();
+    const KindHandler* h = handlerFor(o->kind);
+    if (!h) return true;
+    PropContext c{in, st};
+    PropRequest rq;
+    rq.name = property;
+    PropReply rp;
+    bool handled = h->common && commonProperty(c, kRead, *o, rq, rp);
+    if (!handled && h->own) handled = h->own(c, kRead, *o, rq, rp);
+    if (!handled) {
+        if (currentWindowVisible(in, st)) in.raiseError(102, kIconInformation, property);
+        return true;
+    }
+    if (rp.refused) {
+        in.raiseError(109, kIconInformation, property);
+        return true;
+    }
+    value = std::move(rp.result);
+    return true;
+}
+
+} // namespace tavomi::ui

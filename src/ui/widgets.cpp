@@ -1,0 +1,81 @@
+#include "ui/widgets.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+
+namespace tavomi::ui {
+
+KexWindow::KexWindow(uint64_t id, WindowListener* listener)
+    : id_(id), listener_(listener), client_(new QWidget(this)) {
+    client_->setObjectName(QStringLiteral("client"));
+    client_->setAutoFillBackground(true);
+    setCentralWidget(client_);
+    resize(400, 300);
+}
+
+void KexWindow::closeQuietly() {
+    quiet_ = true;
+    close();
+}
+
+void KexWindow::closeEvent(QCloseEvent* e) {
+    if (quiet_ || !listener_ || listener_->closeRequested(id_))
+        e->accept();
+    else
+        e->ignore();
+}
+
+void KexWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (listener_ && !quiet_) listener_->resized(id_);
+}
+
+void KexWindow::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (!listener_ || quiet_) return;
+    if (e->type() == QEvent::WindowStateChange) listener_->stateChanged(id_);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) listener_->activated(id_);
+}
+
+PictureWidget::PictureWidget(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setAutoFillBackground(true);
+}
+
+void PictureWidget::paintEvent(QPaintEvent* e) {
+    QFrame::paintEvent(e);
+    if (surface_.isNull()) return;
+    QPainter p(this);
+    p.drawImage(0, 0, surface_);
+}
+
+void PictureWidget::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    // The surface only grows, so what was drawn survives shrinking and growing again.
+    if (surface_.width() >= width() && surface_.height() >= height()) return;
+    QImage grown(qMax(width(), surface_.width()), qMax(height(), surface_.height()),
+                 QImage::Format_ARGB32_Premultiplied);
+    grown.fill(Qt::transparent);
+    if (!surface_.isNull()) {
+        QPainter p(&grown);
+        p.drawImage(0, 0, surface_);
+    }
+    surface_ = std::move(grown);
+}
+
+ShapeWidget::ShapeWidget(QWidget* parent, bool line) : QWidget(parent), line_(line) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(lineColour);
+    if (line_) {
+        p.drawLine(0, 0, width() - 1, height() - 1);
+        return;
+    }
+    if (fillColour.isValid()) p.setBrush(fillColour);
+    p.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+} // namespace tavomi::ui

@@ -1,0 +1,171 @@
+#include "ui/window_layer.h"
+
+#include "core/brackets.h"
+#include "core/statement.h"
+#include "platform/qt_platform.h"
+#include "ui/events.h"
+#include "ui/layer.h"
+#include "ui/widgets.h"
+
+#include <QApplication>
+
+namespace tavomi::ui {
+
+namespace {
+
+// Whether a text could name an object before the program has used any window: then only
+// kind words and the special names can, so other texts never start the toolkit.
+bool mightNameObject(TextView text) {
+    Text t = trimBlanks(text);
+    size_t wordLength = 0;
+    Text kindWord;
+    return kindOfLookupName(t, wordLength) || windowTypeOf(t, kindWord) >= 0 ||
+           startsWith(t, u"タイマー") || startsWith(t, u"アクティブ");
+}
+
+UiState* stateFor(Interp& in, TextView text) {
+    if (UiState* st = existingUiState(in)) return st;
+    return mightNameObject(text) ? &uiState(in) : nullptr;
+}
+
+} // namespace
+
+UiState::UiState() = default;
+
+UiState::~UiState() {
+    // Windows go first (their controls and timers with them), while the router still exists.
+    std::vector<QPointer<QWidget>> windows;
+    for (auto& [id, o] : objects)
+        if (o->win && o->widget) windows.push_back(o->widget);
+    objects.clear();
+    for (auto& w : windows)
+        if (w) {
+            if (auto* k = qobject_cast<KexWindow*>(w.data())) k->closeQuietly();
+            delete w.data();
+        }
+    router.reset();
+}
+
+UiState* existingUiState(Interp& in) {
+    UiState* st = in.existingFamilyState<UiState>();
+    return st && st->interp ? st : nullptr;
+}
+
+UiState& uiState(Interp& in) {
+    UiState& st = in.familyState<UiState>();
+    if (st.interp) return st;
+    ensureQtApplication();
+    st.interp = &in;
+    st.router = std::make_unique<EventRouter>(in, st);
+    auto o = std::make_unique<UiObject>();
+    o->id = st.nextId++;
+    o->kind = Kind::Window;
+    o->window = o->container = o->id;
+    o->win = std::make_unique<WindowData>();
+    auto* widget = new KexWindow(o->id, st.router.get());
+    widget->setWindowTitle(QString::fromStdU16String(in.title));
+    o->widget = widget;
+    o->win->penX = widget->client()->width() / 2;
+    o->win->penY = widget->client()->height() / 2;
+    UiObject& ref = *o;
+    st.objects[o->id] = std::move(o);
+    st.router->attach(ref);
+    st.mainWindow = ref.id;
+    st.container = ref.id;
+    in.currentWindow = ref.id;
+    return st;
+}
+
+WindowLayer::WindowLayer(Interp& in) : in_(in), inner_(in.platform.pump) {
+    in.objects = this;
+    in.platform.pump = this;
+}
+
+WindowLayer::~WindowLayer() {
+    if (in_.objects == this) in_.objects = nullptr;
+    if (in_.platform.pump == this) in_.platform.pump = inner_;
+}
+
+void WindowLayer::deliverPending() {
+    if (inner_) inner_->deliverPending();
+    // Widgets deleted by the program are freed here, never while an event that may still use
+    // them is being handled.
+    UiState* st = existingUiState(in_);
+    if (st && st->eventDepth == 0 && qtApplicationExists())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void WindowLayer::sleepMs(int ms) {
+    if (inner_) inner_->sleepMs(ms);
+}
+
+bool WindowLayer::readProperty(Interp& in, const Text& name, const Text& args, Text& value) {
+    if (name.find(u'の') == Text::npos) return false;
+    UiState* st = stateFor(in, name);
+    return st && readObjectProperty(in, *st, name, args, value);
+}
+
+bool WindowLayer::isPropertyTarget(Interp& in, const Text& target) {
+    UiState* st = stateFor(in, target);
+    return st && isObjectPropertyPath(in, *st, target);
+}
+
+void WindowLayer::writeProperty(Interp& in, const Text& target, const Text& valueText) {
+    if (UiState* st = stateFor(in, target)) writeObjectProperty(in, *st, target, valueText);
+}
+
+bool WindowLayer::objectExists(Interp& in, const Text& name) {
+    UiState* st = stateFor(in, name);
+    if (!st) return false;
+    const ObjectId saved = in.currentObject;
+    const Text savedResult = in.result();
+    bool found = resolveReference(in, *st, name, true, nullptr) != nullptr;
+    in.currentObject = saved;
+    in.setResult(savedResult);
+    return found;
+}
+
+bool WindowLayer::createObject(Interp& in, Statement& s) {
+    Text alias = particleArg(s, u"として");
+    if (!alias.empty()) alias = in.evaluate(alias);
+    createFromText(in, uiState(in), s.object, alias, true);
+    return true;
+}
+
+bool WindowLayer::isWindow(Interp& in, ObjectId id) {
+    UiState* st = existingUiState(in);
+    UiObject* o = st ? st->find(id) : nullptr;
+    return o && o->win;
+}
+
+bool WindowLayer::showWindow(Interp& in, const Text& thing, const Text& mode, const Text& title,
+                             const Text& target) {
+    const bool that = thing == u"それ" && in.result() == Text(1, kMarker);
+    Text kindWord;
+    const bool kindText = windowTypeOf(thing, kindWord) >= 0 && !findOutside(thing, u"の");
+    UiState* st = existingUiState(in);
+    if (!st && !that && !kindText) return false;
+    if (!st) st = &uiState(in);
+    UiObject* w = nullptr;
+    if (that) {
+        w = st->find(in.currentObject);
+        if (w && !w->win) w = nullptr;
+    } else if (thing == u"ウィンドウ０") {
+        w = st->find(st->mainWindow);
+    } else if (auto it = st->windows.find(nameKey(thing)); it != st->windows.end()) {
+        w = st->find(it->second);
+    }
+    if (!w && kindText)
+        w = createWindow(in, *st, kindWord, windowTypeOf(thing, kindWord),
+                         TextView(thing).substr(kindWord.size()), Text(), false);
+    if (!w) return false;
+    if (!title.empty() && windowWidget(*w))
+        windowWidget(*w)->setWindowTitle(QString::fromStdU16String(in.evaluate(title)));
+    Text m = trimBlanks(mode);
+    if (!m.empty() && m != u"モーダル" && m != u"ダイアログ") m = in.evaluate(m);
+    const bool modal = m == u"モーダル" || m == u"ダイアログ";
+    ui::showWindow(in, *st, *w, modal, trimBlanks(target) == u"常に手前");
+    return true;
+}
+
+} // namespace tavomi::ui

@@ -1,0 +1,38 @@
+// The window layer as the interpreter sees it: object hooks, the event pump that releases
+// deleted widgets, and the family of window commands and functions.
+#pragma once
+
+#include "core/interp.h"
+#include "core/tables.h"
+
+#include <memory>
+
+namespace tavomi::ui {
+
+class WindowLayer : public ObjectHooks, public EventPump {
+  public:
+    // Hooks itself into `in`: its object hooks and its event pump (which wraps the one the
+    // interpreter had). Lives as long as the interpreter.
+    explicit WindowLayer(Interp& in);
+    ~WindowLayer() override;
+
+    bool readProperty(Interp&, const Text& name, const Text& args, Text& value) override;
+    bool isPropertyTarget(Interp&, const Text& target) override;
+    void writeProperty(Interp&, const Text& target, const Text& valueText) override;
+    bool objectExists(Interp&, const Text& name) override;
+    bool createObject(Interp&, Statement&) override;
+    bool isWindow(Interp&, ObjectId) override;
+    bool showWindow(Interp&, const Text& thing, const Text& mode, const Text& title,
+                    const Text& target) override;
+
+    void deliverPending() override;
+    void sleepMs(int ms) override;
+
+  private:
+    Interp& in_;
+    EventPump* inner_;
+};
+
+void bindWindowsFamily(VocabularyBuilder& b);
+
+} // namespace tavomi::ui
