@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times every bench/NAME.kex that has a bench/NAME.py beside it: `tavomi --console NAME.kex`
 # against `python3 NAME.py`, best of BENCH_RUNS runs (default 3) each, after checking that both
-# print the same. Prints one table row per pair; ratio = tavomi time / python time.
+# print the same. Prints one table row per pair; ratio = tavomi time / python time. Programs
+# without a Python twin (windows and controls, offscreen) are timed on their own.
 # Usage: bench/run.sh [TAVOMI]   (default build/tavomi)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,13 +48,12 @@ shopt -s nullglob
 for kex in "$here"/*.kex; do
     name=$(basename "$kex" .kex)
     py=$here/$name.py
-    [[ -f "$py" ]] || continue
-    if ! t=$(best_ms "$tmp/kex.out" "$tavomi" --console "$kex"); then
+    if ! t=$(QT_QPA_PLATFORM=offscreen best_ms "$tmp/kex.out" "$tavomi" --console "$kex"); then
         printf '%-24s %10s\n' "$name" error
         status=1
         continue
     fi
-    if [[ -z "$python" ]]; then
+    if [[ -z "$python" || ! -f "$py" ]]; then
         printf '%-24s %10s\n' "$name" "$t"
         continue
     fi

@@ -35,6 +35,17 @@ bool Interp::stackExhausted() {
 
 void Interp::deliverEvents() {
     if (platform.pump) platform.pump->deliverPending();
+    if (platform.clock) lastDelivery_ = platform.clock->monotonicMs();
+    pollStop();
+}
+
+void Interp::deliverEventsSoon() {
+    constexpr double kIntervalMs = 10;
+    // The clock is read only every 64 passes: most loops are far faster than that.
+    if (!platform.clock || (++soonPasses_ & 63) == 0) {
+        if (!platform.clock || platform.clock->monotonicMs() - lastDelivery_ >= kIntervalMs)
+            deliverEvents();
+    }
     pollStop();
 }
 

@@ -305,7 +305,7 @@ void cmdLoop(Interp& in, Statement& st) {
     }
     bool leftByJump = false;
     for (double pass = 0;; ++pass) {
-        if (endless) in.deliverEvents();
+        if (endless) in.deliverEventsSoon();
         if (!endless && counted && pass >= count) break;
         if (in.pollStop() || in.returnFlag || in.loopBreakFlag) break;
         if (perElement && pass < static_cast<double>(elements.size())) {

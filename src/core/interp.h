@@ -225,6 +225,9 @@ class Interp {
     Program& currentProgram();
     // Lets pending events run; false when the stop flag is set.
     void deliverEvents();
+    // For loops that offer events on every pass: delivers at most every few milliseconds, so
+    // a tight loop does not spend its time repainting windows between passes.
+    void deliverEventsSoon();
     void waitSeconds(double seconds);
 
     // ---- Evaluation
@@ -391,6 +394,8 @@ class Interp {
     const std::vector<std::pair<Text, Text>>* namedConstants_ = nullptr;
     std::unordered_map<std::type_index, std::shared_ptr<void>> familyStates_;
     uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack
+    unsigned soonPasses_ = 0;
+    double lastDelivery_ = -1e300;
 };
 
 } // namespace tavomi

@@ -1,0 +1,149 @@
+#include "gui/harness.h"
+
+#include "library/families.h"
+#include "ui/layer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+namespace tavomi::gui {
+
+namespace {
+
+constexpr FamilyBinder kUpper[] = {ui::bindWindowsFamily};
+
+// Runs by hand (without the test environment) get the same fixed screen as under ctest, so
+// geometry never depends on the machine.
+void startQt() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + TAVOMI_GUI_SCREEN);
+    ensureQtApplication();
+}
+
+} // namespace
+
+void SteppingPump::sleepMs(int ms) {
+    if (running_ || actions.empty()) {
+        inner_.sleepMs(ms);
+        return;
+    }
+    std::function<void()> action = std::move(actions.front());
+    actions.pop_front();
+    running_ = true;
+    action();
+    running_ = false;
+    // No sleep: the waiting statement delivers what the action caused before it waits again.
+}
+
+GuiSession::GuiSession(int watchdogMs)
+    : interp(Platform{&dialogs, (startQt(), &pump), &clock}, buildVocabulary(kUpper)),
+      watchdogMs_(watchdogMs) {}
+
+GuiSession::~GuiSession() = default;
+
+bool GuiSession::run(std::u16string_view program) {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+        timedOut_ = true;
+        interp.stopFlag = true;
+    });
+    watchdog.start(watchdogMs_);
+    interp.run(Text(program), u"gui.kex", false);
+    watchdog.stop();
+    if (timedOut_) ADD_FAILURE() << "the program was still running after " << watchdogMs_ << " ms";
+    if (!pump.actions.empty())
+        ADD_FAILURE() << pump.actions.size() << " queued action(s) never ran: the program "
+                      << "ended before waiting for them";
+    return !timedOut_ && pump.actions.empty();
+}
+
+void GuiSession::onWait(std::function<void()> action) {
+    pump.actions.push_back(std::move(action));
+}
+
+void GuiSession::stopAfter(int ms) {
+    onWait([this, ms] {
+        // The layer's widgets are a safe context: the timer dies with the session's windows.
+        QTimer::singleShot(ms, &qtGuard(), [this] { stop(); });
+    });
+}
+
+QObject& GuiSession::qtGuard() {
+    if (!guard_) guard_ = std::make_unique<QObject>();
+    return *guard_;
+}
+
+QWidget* GuiSession::widget(std::u16string_view reference) {
+    ui::UiState* st = ui::existingUiState(interp);
+    if (!st) return nullptr;
+    const ObjectId window = interp.currentWindow, object = interp.currentObject,
+                   topic = interp.topicObject;
+    const Text result = interp.result();
+    ui::UiObject* o = ui::resolveReference(interp, *st, Text(reference), true, nullptr);
+    interp.currentWindow = window;
+    interp.currentObject = object;
+    interp.topicObject = topic;
+    interp.setResult(result);
+    if (!o) return nullptr;
+    if (o->win) return ui::windowWidget(*o);
+    return o->widget;
+}
+
+ui::KexWindow* GuiSession::window(std::u16string_view reference) {
+    return qobject_cast<ui::KexWindow*>(widget(reference));
+}
+
+QWidget* GuiSession::client(std::u16string_view reference) {
+    ui::KexWindow* w = window(reference);
+    return w ? w->client() : nullptr;
+}
+
+std::u16string GuiSession::var(std::u16string_view name) {
+    Text value;
+    interp.getVariable(Text(name), Text(), value);
+    return value;
+}
+
+std::vector<std::u16string> GuiSession::errors() const {
+    std::vector<std::u16string> out;
+    for (const auto& b : dialogs.boxes)
+        if (b.kind == TestDialogs::Kind::Error) out.push_back(b.text);
+    return out;
+}
+
+void click(QWidget* w, Qt::MouseButton button, QPoint at) {
+    if (!w) {
+        ADD_FAILURE() << "click on a missing widget";
+        return;
+    }
+    QTest::mouseClick(w, button, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+}
+
+bool dropFiles(QWidget* w, const QStringList& paths) {
+    if (!w) {
+        ADD_FAILURE() << "drop on a missing widget";
+        return false;
+    }
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    const QPoint at = w->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace tavomi::gui

@@ -1,0 +1,392 @@
+// The user's input reaching a program while it waits: clicks, mouse buttons and positions,
+// keys and typed characters, changes of content and file drops.
+#include "gui/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace tavomi::gui {
+namespace {
+
+// ---- Clicks: the procedure a click finds, by the names the program may give it
+
+struct ClickCase {
+    const char* what;
+    std::u16string_view program; // creates the objects, waits, and defines the procedures
+    std::u16string_view clicked; // the object the user clicks
+    std::u16string_view expected;
+};
+
+const ClickCase kClickCases[] = {
+    {"window and object name", uR"(ウィンドウ2を作る
+ボタン1を作る
+待機
+手順は　ウィンドウ２のボタン１をクリック
+　記録＝「named」
+　終了
+終わり
+)",
+     u"ウィンドウ２のボタン１", u"named"},
+    {"the object's name is tried before its kind word", uR"(ウィンドウ2を作る
+ボタン1を作る
+待機
+手順は　ウィンドウ２のボタンをクリック
+　記録＝「kind」
+　終了
+終わり
+手順は　ウィンドウ２のボタン１をクリック
+　記録＝「named」
+　終了
+終わり
+)",
+     u"ウィンドウ２のボタン１", u"named"},
+    {"the kind word answers for every button; これ is the button clicked", uR"(ウィンドウ2を作る
+ボタン1を作る
+ボタン2を作る
+待機
+手順は　ウィンドウ２のボタンをクリック
+　記録＝このオブジェクト名
+　終了
+終わり
+)",
+     u"ウィンドウ２のボタン２", u"ボタン２"},
+    {"the window's kind word stands for its name", uR"(ウィンドウ2を作る
+ボタン1を作る
+待機
+手順は　ウィンドウのボタン１をクリック
+　記録＝「type」
+　終了
+終わり
+)",
+     u"ウィンドウ２のボタン１", u"type"},
+    {"main window: the name folds width (ボタン1 answers ボタン１)", uR"(ウィンドウ０を表示
+ボタン1を作る
+待機
+手順は　ボタン1をクリック
+　記録＝「main」
+　終了
+終わり
+)",
+     u"ボタン１", u"main"},
+    {"an alias is the object's name", uR"(ウィンドウ2を作る
+ボタン1を「送信」として作る
+待機
+手順は　ウィンドウ２の送信をクリック
+　記録＝「alias」
+　終了
+終わり
+)",
+     u"ウィンドウ２の送信", u"alias"},
+};
+
+class Click : public testing::TestWithParam<ClickCase> {};
+
+TEST_P(Click, RunsTheProcedureThatNamesTheObject) {
+    const ClickCase& c = GetParam();
+    GuiSession s;
+    s.onWait([&] { click(s.widget(c.clicked)); });
+    ASSERT_TRUE(s.run(c.program));
+    EXPECT_EQ(s.var(u"記録"), c.expected);
+    EXPECT_TRUE(s.errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Click, testing::ValuesIn(kClickCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- Mouse buttons: which kinds click on which button
+
+struct ButtonCase {
+    std::u16string_view creation; // 「…を作る」
+    std::u16string_view name;
+    Qt::MouseButton button;
+    bool clicks;
+};
+
+const ButtonCase kButtonCases[] = {
+    {u"オプション1", u"オプション１", Qt::RightButton, false},
+    {u"オプション1", u"オプション１", Qt::LeftButton, true},
+    {u"ボタン1", u"ボタン１", Qt::RightButton, false},
+    {u"チェック1", u"チェック１", Qt::LeftButton, true},
+    {u"テキスト1", u"テキスト１", Qt::RightButton, false},
+    {u"テキスト1", u"テキスト１", Qt::LeftButton, true},
+    {u"ピクチャー1", u"ピクチャー１", Qt::LeftButton, true},
+    {u"ラベル1", u"ラベル１", Qt::MiddleButton, false},
+};
+
+class MouseButtons : public testing::TestWithParam<ButtonCase> {};
+
+TEST_P(MouseButtons, OnlyTheClickingButtonClicks) {
+    const ButtonCase& c = GetParam();
+    const std::u16string name(c.name);
+    const std::u16string program = u"ウィンドウ2を作る\n" + std::u16string(c.creation) +
+                                   u"を作る\n" + name + u"の大きさは、「80,30」\n" +
+                                   uR"(記録＝「」
+待機
+手順は　ウィンドウ２の)" + name +
+                                   uR"(をクリック
+　記録＝記録＆「click,」
+終わり
+手順は　ウィンドウ２の)" + name +
+                                   uR"(でマウスのボタンを上げる
+　記録＝記録＆「up」＆押したボタン＆「,」
+終わり
+)";
+    GuiSession s;
+    s.onWait([&] { click(s.widget(u"ウィンドウ２の" + name), c.button); });
+    s.onWait([&] { s.stop(); });
+    ASSERT_TRUE(s.run(program));
+    const int number = c.button == Qt::LeftButton ? 1 : c.button == Qt::RightButton ? 2 : 4;
+    // Every button goes up; only the clicking one clicks (after or before the up, by kind).
+    const std::u16string up = u"up" + fromUtf8(std::to_string(number)) + u",";
+    const std::u16string log = s.var(u"記録");
+    EXPECT_NE(log.find(up), std::u16string::npos) << toUtf8(log);
+    EXPECT_EQ(log.find(u"click,") != std::u16string::npos, c.clicks) << toUtf8(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MouseButtons, testing::ValuesIn(kButtonCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- Mouse positions are relative to the object that reports them
+
+struct PositionCase {
+    const char* what;
+    std::u16string_view target;    // the widget pressed (a window means its client area)
+    std::u16string_view procedure; // the procedure name the press runs
+    Qt::MouseButton button;
+    QPoint at;
+    std::u16string_view expected; // 横,縦,ボタン
+};
+
+const PositionCase kPositionCases[] = {
+    {"picture, left", u"ウィンドウ２のピクチャー１", u"ウィンドウ２のピクチャー１", Qt::LeftButton,
+     {7, 9}, u"7,9,1"},
+    {"picture, right", u"ウィンドウ２のピクチャー１", u"ウィンドウ２のピクチャー１",
+     Qt::RightButton, {40, 3}, u"40,3,2"},
+    {"window client", u"ウィンドウ２", u"ウィンドウ２", Qt::LeftButton, {30, 200}, u"30,200,1"},
+};
+
+class MousePosition : public testing::TestWithParam<PositionCase> {};
+
+TEST_P(MousePosition, DownStoresPositionAndButton) {
+    const PositionCase& c = GetParam();
+    const std::u16string program = uR"(ウィンドウ2を作る
+ピクチャー1を作る
+ピクチャー１の位置は、「50,60」
+待機
+手順は　)" + std::u16string(c.procedure) +
+                                   uR"(でマウスのボタンを下げる
+　記録＝マウスの横＆「,」＆マウスの縦＆「,」＆押したボタン
+　終了
+終わり
+)";
+    GuiSession s;
+    s.onWait([&] {
+        QWidget* w = s.widget(c.target);
+        if (auto* k = qobject_cast<ui::KexWindow*>(w)) w = k->client();
+        ASSERT_NE(w, nullptr);
+        QTest::mousePress(w, c.button, Qt::NoModifier, c.at);
+        QTest::mouseRelease(w, c.button, Qt::NoModifier, c.at);
+    });
+    ASSERT_TRUE(s.run(program)) << c.what;
+    EXPECT_EQ(s.var(u"記録"), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, MousePosition, testing::ValuesIn(kPositionCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- Keys and typed characters
+
+constexpr std::u16string_view kKeyProgram = uR"(ウィンドウ2を作る
+テキスト1を作る
+記録＝「」
+待機
+手順は　ウィンドウ２でキーボードEnterを押す
+　記録＝記録＆「[Enter]」
+終わり
+手順は　ウィンドウ２でキーボードを押す
+　記録＝記録＆「[key:」＆押したキー＆「]」
+終わり
+手順は　ウィンドウ２のテキスト１にAを入力
+　記録＝記録＆「[A]」
+終わり
+手順は　ウィンドウ２のテキスト１に入力
+　記録＝記録＆「[char:」＆押したキー＆「]」
+終わり
+)";
+
+struct KeyCase {
+    const char* what;
+    Qt::Key key;
+    QString text; // what the key types
+    Qt::KeyboardModifiers modifiers;
+    std::u16string_view log;
+    QString typed; // the text box afterwards
+};
+
+const KeyCase kKeyCases[] = {
+    {"Enter runs only the procedure that names it", Qt::Key_Return, QStringLiteral("\r"),
+     Qt::NoModifier, u"[Enter]", QString()},
+    {"a named character runs only its own procedure", Qt::Key_A, QStringLiteral("A"),
+     Qt::ShiftModifier, u"[key:シフト＋A][A]", QStringLiteral("A")},
+    {"other characters run に入力", Qt::Key_B, QStringLiteral("b"), Qt::NoModifier,
+     u"[key:B][char:b]", QStringLiteral("b")},
+    {"control keys type nothing", Qt::Key_F5, QString(), Qt::NoModifier, u"[key:F5]", QString()},
+};
+
+class Keys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keys, WindowSeesTheKeyThenTheControlItsCharacter) {
+    const KeyCase& c = GetParam();
+    GuiSession s;
+    QString typed;
+    s.onWait([&] {
+        QWidget* box = s.widget(u"ウィンドウ２のテキスト１");
+        ASSERT_NE(box, nullptr);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, c.text);
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+        typed = static_cast<QLineEdit*>(box)->text();
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(kKeyProgram));
+    EXPECT_EQ(s.var(u"記録"), c.log) << c.what;
+    EXPECT_EQ(typed, c.typed) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Keys, testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A handler replaces the key by setting 押したキー or 押したキー番号.
+constexpr std::u16string_view kReplaceProgram = uR"(ウィンドウ2を作る
+テキスト1を作る
+テキスト2を作る
+待機
+手順は　ウィンドウ２のテキスト１でキーボードを押す
+　もし、押したキー＝「X」なら、押したキーは、「Tab」
+終わり
+手順は　ウィンドウ２のテキスト１に入力
+　もし、押したキー＝「q」なら、押したキー番号は、90
+終わり
+)";
+
+TEST(KeyReplacement, TabFromAKeyDownHandlerMovesTheFocusAndTypesNothing) {
+    GuiSession s;
+    QWidget* first = nullptr;
+    QWidget* second = nullptr;
+    QWidget* focusBefore = nullptr;
+    QWidget* focusAfter = nullptr;
+    s.onWait([&] {
+        first = s.widget(u"ウィンドウ２のテキスト１");
+        second = s.widget(u"ウィンドウ２のテキスト２");
+        ASSERT_TRUE(first && second);
+        first->activateWindow();
+        first->setFocus();
+        focusBefore = QApplication::focusWidget();
+        QTest::keyClick(first, 'x');
+        focusAfter = QApplication::focusWidget();
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(kReplaceProgram));
+    ASSERT_EQ(focusBefore, first) << "the window never took the focus";
+    EXPECT_EQ(static_cast<QLineEdit*>(first)->text(), QString());
+    EXPECT_EQ(focusAfter, second) << "focus went to "
+                                  << (focusAfter ? focusAfter->metaObject()->className() : "none");
+}
+
+TEST(KeyReplacement, ACharacterHandlerTypesTheCodeItStores) {
+    GuiSession s;
+    QString typed;
+    s.onWait([&] {
+        QWidget* box = s.widget(u"ウィンドウ２のテキスト１");
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, 'q');
+        QTest::keyClick(box, 'w');
+        typed = static_cast<QLineEdit*>(box)->text();
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(kReplaceProgram));
+    EXPECT_EQ(typed, QStringLiteral("Zw"));
+}
+
+// ---- Changes: filling a form before it is shown runs no handlers
+
+TEST(Change, OnlyWhileTheWindowIsShown) {
+    GuiSession s;
+    ASSERT_TRUE(s.run(uR"(記録＝「」
+ウィンドウ2を使う
+テキスト1を作る
+テキスト１の内容は、「hidden」
+ウィンドウ２を表示
+テキスト１の内容は、「shown」
+ウィンドウ２の表示は、0
+テキスト１の内容は、「hidden again」
+手順は　ウィンドウ２のテキスト１が変化
+　記録＝記録＆ウィンドウ２のテキスト１の内容＆「,」
+終わり
+)"));
+    EXPECT_EQ(s.var(u"記録"), u"shown,");
+}
+
+TEST(Change, TypingRunsTheChangeWithTheNewContent) {
+    GuiSession s;
+    s.onWait([&] { QTest::keyClicks(s.widget(u"ウィンドウ２のテキスト１"), "ok"); });
+    s.onWait([&] { s.stop(); });
+    ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
+テキスト1を作る
+記録＝「」
+待機
+手順は　ウィンドウ２のテキスト１が変化
+　記録＝記録＆ウィンドウ２のテキスト１の内容＆「,」
+終わり
+)"));
+    EXPECT_EQ(s.var(u"記録"), u"o,ok,");
+}
+
+// ---- Drops
+
+constexpr std::u16string_view kDropProgram = uR"(ウィンドウ2を作る
+テキスト1を作る
+テキスト１のドラッグ＆ドロップは、【モード】
+記録＝「none」
+待機
+手順は　ウィンドウ２のテキスト１にドラッグ＆ドロップ
+　記録＝ドロップされたファイル(2)
+　全部＝ドロップされたファイル
+　範囲外＝「[」＆ドロップされたファイル(4)＆「]」
+終わり
+)";
+
+TEST(Drop, FilesOnATextBoxFillTheListInOrder) {
+    const QStringList paths = {QStringLiteral("/tmp/one.txt"), QStringLiteral("/tmp/二 番.txt"),
+                               QStringLiteral("/tmp/three.csv")};
+    GuiSession s;
+    bool accepted = false;
+    s.onWait([&] {
+        accepted = dropFiles(s.widget(u"ウィンドウ２のテキスト１"), paths);
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(replaceAll(kDropProgram, u"【モード】", u"1")));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(s.var(u"記録"), u"/tmp/二 番.txt");
+    EXPECT_EQ(s.var(u"全部"), u"/tmp/one.txt,/tmp/二 番.txt,/tmp/three.csv");
+    EXPECT_EQ(s.var(u"範囲外"), u"[]");
+}
+
+TEST(Drop, RefusedWhenDropsAreOff) {
+    GuiSession s;
+    bool accepted = true;
+    s.onWait([&] {
+        accepted = dropFiles(s.widget(u"ウィンドウ２のテキスト１"), {QStringLiteral("/tmp/a")});
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(replaceAll(kDropProgram, u"【モード】", u"0")));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(s.var(u"記録"), u"none");
+}
+
+} // namespace
+} // namespace tavomi::gui
