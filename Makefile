@@ -39,7 +39,8 @@ sanitize: deps
 	$(CONFIGURE) -B $(ASAN_DIR) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 	    -DTAVOMI_SANITIZE=ON -DTAVOMI_WERROR=ON
 	cmake --build $(ASAN_DIR)
-	UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) $(ASAN_DIR)
+	UBSAN_OPTIONS=print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp $(CTEST) $(ASAN_DIR)
 
 # New inputs go to $(FUZZ_DIR)/corpus; tests/fuzz/corpus only seeds the run. The run's home
 # and working folder are inside $(FUZZ_DIR), so nothing the evaluated programs do lands elsewhere.

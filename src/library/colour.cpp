@@ -195,9 +195,10 @@ int systemColourIndex(uint32_t colour) {
 }
 
 uint32_t systemColour(int number) {
-    int i = number - kFirstSystemNumber;
-    if (i < 0 || i >= static_cast<int>(kSystemIndex.size())) return 0;
-    return kSystemColourBit | kSystemIndex[static_cast<size_t>(i)];
+    if (number < kFirstSystemNumber ||
+        number >= kFirstSystemNumber + static_cast<int>(kSystemIndex.size()))
+        return 0;
+    return kSystemColourBit | kSystemIndex[static_cast<size_t>(number - kFirstSystemNumber)];
 }
 
 void colourToRgb(uint32_t colour, int& red, int& green, int& blue) {

@@ -30,17 +30,20 @@ void startQt() {
 } // namespace
 
 void SteppingPump::sleepMs(int ms) {
-    if (running_ || actions.empty()) {
-        inner_.sleepMs(ms);
-        return;
+    if (!running_ && !actions.empty()) {
+        // Run from the wait's own event loop, as the user's input would arrive there.
+        if (!context_) context_ = std::make_unique<QObject>();
+        running_ = true;
+        QTimer::singleShot(0, context_.get(), [this, action = std::move(actions.front())] {
+            action();
+            running_ = false;
+        });
+        actions.pop_front();
     }
-    std::function<void()> action = std::move(actions.front());
-    actions.pop_front();
-    running_ = true;
-    action();
-    running_ = false;
-    // No sleep: the waiting statement delivers what the action caused before it waits again.
+    inner_.sleepMs(ms);
 }
+
+SteppingPump::~SteppingPump() = default;
 
 GuiSession::GuiSession(int watchdogMs)
     : interp(Platform{&dialogs, (startQt(), &pump), &clock}, buildVocabulary(kUpper)),
@@ -59,10 +62,10 @@ bool GuiSession::run(std::u16string_view program) {
     interp.run(Text(program), u"gui.kex", false);
     watchdog.stop();
     if (timedOut_) ADD_FAILURE() << "the program was still running after " << watchdogMs_ << " ms";
-    if (!pump.actions.empty())
-        ADD_FAILURE() << pump.actions.size() << " queued action(s) never ran: the program "
+    if (pump.pending() != 0)
+        ADD_FAILURE() << pump.pending() << " queued action(s) never ran: the program "
                       << "ended before waiting for them";
-    return !timedOut_ && pump.actions.empty();
+    return !timedOut_ && pump.pending() == 0;
 }
 
 void GuiSession::onWait(std::function<void()> action) {

@@ -1,6 +1,6 @@
 // Runs programs with real windows on Qt's offscreen platform and drives them with injected
-// input. Actions queued with onWait run when the program next waits for events (待機, 待つ, a
-// modal window), one per wait, so a test scripts the user's part step by step while the
+// input. Actions queued with onWait run inside the program's next wait for events (待機, 待つ,
+// a modal window), one per wait, so a test scripts the user's part step by step while the
 // program's event procedures answer from inside that wait.
 #pragma once
 
@@ -31,14 +31,19 @@ namespace tavomi::gui {
 class SteppingPump : public EventPump {
   public:
     explicit SteppingPump(EventPump& inner) : inner_(inner) {}
+    ~SteppingPump() override;
     void deliverPending() override { inner_.deliverPending(); }
     void sleepMs(int ms) override;
+
+    // Steps not run yet (one may be queued in the event loop already).
+    size_t pending() const { return actions.size() + (running_ ? 1 : 0); }
 
     std::deque<std::function<void()>> actions;
 
   private:
     EventPump& inner_;
     bool running_ = false; // an action's own event procedures may wait: no step runs nested
+    std::unique_ptr<QObject> context_; // queued steps end with the pump
 };
 
 class GuiSession {
