@@ -1,6 +1,7 @@
 // Built-in family: mathematics, rounding, radixes, random numbers.
 #include "core/arrays.h"
 #include "core/interp.h"
+#include "library/colour.h"
 #include "library/common.h"
 #include "library/families.h"
 #include "library/numbers_args.h"
@@ -366,11 +367,9 @@ Text fnStandardScore(Interp& in, const Text& args) {
 // ---- Colours
 
 Text colourText(int red, int green, int blue) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "&h%02X%02X%02X", red, green, blue);
-    Text out;
-    for (const char* c = buf; *c; ++c) out.push_back(static_cast<char16_t>(*c));
-    return out;
+    return colourToText(static_cast<uint32_t>(red & 0xFF) |
+                        static_cast<uint32_t>(green & 0xFF) << 8 |
+                        static_cast<uint32_t>(blue & 0xFF) << 16);
 }
 
 bool colourArgs(Interp& in, const Text& args, int64_t (&c)[3]) {

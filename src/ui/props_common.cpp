@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBitmap>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -450,6 +451,33 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         writeColour(o, key, role, colour);
         return true;
     }
+    if (n == u"透明色") {
+        if (!write) {
+            QVariant v = w->property("tavomiTransparent");
+            rp.result = v.isValid() ? colourToText(v.toUInt()) : Text(u"-1");
+            return true;
+        }
+        const Text v = trimBlanks(rq.value);
+        if (v == u"-1") {
+            w->setProperty("tavomiTransparent", QVariant());
+        } else {
+            w->setProperty("tavomiTransparent", QVariant::fromValue<uint>(colourFromText(v)));
+        }
+        // A picture already shown is loaded again with the new transparency.
+        if (!o.pictureFile.empty() && (o.kind == Kind::Picture || o.kind == Kind::Image || o.win)) {
+            PropRequest again{u"絵", o.pictureFile, o.pictureFile, 0};
+            PropReply ignored;
+            commonProperty(c, kWrite, o, again, ignored);
+        }
+        return true;
+    }
+    if (n == u"イメージ") {
+        if (write)
+            rp.refused = true;
+        else
+            rp.result = num(static_cast<double>(o.id));
+        return true;
+    }
     if (n == u"絵") {
         if (!write) {
             rp.result = o.pictureFile;
@@ -458,6 +486,8 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         const QString file = QString::fromStdU16String(rq.value);
         QPixmap pm;
         if (!rq.value.empty() && !pm.load(file)) return true; // unreadable: keep the old one
+        if (QVariant t = w->property("tavomiTransparent"); t.isValid() && !pm.isNull())
+            pm.setMask(pm.createMaskFromColor(qtColour(t.toUInt())));
         if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             b->setIcon(QIcon(pm));
             b->setIconSize(pm.size());
