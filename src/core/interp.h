@@ -21,6 +21,8 @@
 
 namespace tavomi {
 
+class DesktopWindows;
+
 // A variable: the name as first written and its value. A number assigned by arithmetic is kept
 // as a number and written out as text only when the text is read.
 struct Variable {
@@ -157,6 +159,8 @@ struct Platform {
     Dialogs* dialogs = nullptr;
     EventPump* pump = nullptr;
     Clock* clock = nullptr;
+    // The desktop's top-level windows as the window layer sees them; nullptr: none known.
+    DesktopWindows* desktopWindows = nullptr;
 };
 
 // What evaluation can know from an argument text alone.
@@ -269,7 +273,8 @@ class Interp {
                           ObjectId eventObject = 0);
     // Runs the procedure of that exact name for an event of `object`; false when none exists.
     // Nothing runs once the program is stopping.
-    bool runEventProcedure(const Text& name, ObjectId object);
+    // `entryResult`, when given, is what それ holds as the procedure starts (a dropped file).
+    bool runEventProcedure(const Text& name, ObjectId object, const Text* entryResult = nullptr);
     // Procedure table snapshot, so a program run by 実行 leaves no procedures behind.
     std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> saveProcedures() const {
         return {procedures_, procedureOrder_};
@@ -388,7 +393,8 @@ class Interp {
     std::unique_ptr<VarTable> local_;
     std::unordered_map<Text, Procedure> procedures_;
     uint64_t procedureGeneration_ = 0;
-    std::vector<Text> procedureOrder_; // folded keys in registration order
+    const Text* entryResult_ = nullptr; // consumed by the next procedure body
+    std::vector<Text> procedureOrder_;  // folded keys in registration order
     std::unordered_map<Text, std::unique_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
     std::unordered_map<Text, std::unique_ptr<Plan>, TextHash, std::equal_to<>> planCache_;
     const std::vector<std::pair<Text, Text>>* namedConstants_ = nullptr;

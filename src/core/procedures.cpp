@@ -176,12 +176,14 @@ void Interp::runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> l
     runProcedureBodyKeeping(proc, std::move(local), discard, eventObject);
 }
 
-bool Interp::runEventProcedure(const Text& name, ObjectId object) {
+bool Interp::runEventProcedure(const Text& name, ObjectId object, const Text* entryResult) {
     const Procedure* found = findProcedure(name);
     if (!found) return false;
     if (pollStop()) return true;
     const Procedure proc = *found; // the table may change while the body runs
+    entryResult_ = entryResult;
     runProcedureBody(proc, nullptr, object);
+    entryResult_ = nullptr;
     return true;
 }
 
@@ -205,7 +207,8 @@ void Interp::runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarT
     callerLine = savedPc;
     local_ = std::move(local);
     currentProgramNumber = proc.program;
-    result_.clear();
+    result_ = entryResult_ ? *entryResult_ : Text();
+    entryResult_ = nullptr;
     ++callDepth;
 
     int i = proc.firstLine;

@@ -253,6 +253,7 @@ ProgramServices& programServices(Interp& in) {
         if (!s.ownPower) s.ownPower = makeLogindPower();
         s.services.power = s.ownPower.get();
     }
+    if (!s.services.windows) s.services.windows = in.platform.desktopWindows;
     if (!s.services.windows) {
         if (!s.ownWindows) s.ownWindows = makeNoDesktopWindows();
         s.services.windows = s.ownWindows.get();

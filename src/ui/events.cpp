@@ -98,15 +98,28 @@ int buttonOf(Qt::MouseButton b) {
 
 // One event procedure run: counted, so objects deleted inside are released only after the
 // outermost event has finished; the interrupted statement is kept for when it resumes.
-bool runFound(Interp& in, UiState& st, const Procedure* proc, ObjectId object) {
+bool runFound(Interp& in, UiState& st, const Procedure* proc, ObjectId object,
+              const Text* entryResult = nullptr) {
     if (!proc) return false;
     Statement* saved = in.currentStatementPtr;
     ++st.eventDepth;
     const Text name = proc->name;
-    in.runEventProcedure(name, object);
+    in.runEventProcedure(name, object, entryResult);
     --st.eventDepth;
     in.currentStatementPtr = saved;
     return true;
+}
+
+bool watchedWidget(const QWidget* w) {
+    return w && w->property("tavomiId").isValid();
+}
+
+// Whether a watched widget stands between `self` and `origin` (a descendant of it).
+bool watchedBelow(QWidget* self, QWidget* origin) {
+    if (!origin || origin == self || !self->isAncestorOf(origin)) return false;
+    for (QWidget* w = origin; w && w != self; w = w->parentWidget())
+        if (watchedWidget(w)) return true;
+    return false;
 }
 
 } // namespace
@@ -147,14 +160,34 @@ bool runObjectEvent(Interp& in, UiState& st, ObjectId id, TextView phrase) {
     return false;
 }
 
-bool runWindowEvent(Interp& in, UiState& st, ObjectId window, TextView phrase) {
+bool runWindowEvent(Interp& in, UiState& st, ObjectId window, TextView phrase,
+                    const Text* entryResult) {
     UiObject* w = st.find(window);
     if (!w || !w->win || !st.router || in.stopFlag) return false;
     const Text candidates[] = {w->win->name + Text(phrase), w->win->type + Text(phrase)};
     for (const Text& c : candidates)
         if (const Procedure* p = st.router->findEventProcedure(c))
-            return runFound(in, st, p, window);
+            return runFound(in, st, p, window, entryResult);
     return false;
+}
+
+bool EventRouter::firstReceiver(QWidget* self, QEvent* e) {
+    if (!self) return false;
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) {
+        // The mouse event began at the widget under the mouse.
+        return !watchedBelow(self,
+                             self->childAt(static_cast<QMouseEvent*>(e)->position().toPoint()));
+    }
+    // A key begins at the focus widget, or where it was sent; on its way up it is the same
+    // event object, which the widget below has already answered.
+    if (watchedBelow(self, QApplication::focusWidget())) return false;
+    if (e == lastKey_ && lastKeyReceiver_ && lastKeyReceiver_ != self &&
+        self->isAncestorOf(lastKeyReceiver_))
+        return false;
+    lastKey_ = e;
+    lastKeyReceiver_ = self;
+    QTimer::singleShot(0, this, [this] { lastKey_ = nullptr; });
+    return true;
 }
 
 ObjectId EventRouter::idOf(QObject* o) const {
@@ -295,7 +328,9 @@ void EventRouter::mouse(ObjectId id, QMouseEvent* e, int phase) {
 bool EventRouter::key(ObjectId id, QWidget* target, QKeyEvent* e, bool down) {
     UiObject* o = st_.find(id);
     if (!o) return false;
-    const ObjectId window = o->win ? o->id : o->window;
+    // Procedures below may delete the object: only these copies are used after them.
+    const bool isWindow = o->win != nullptr;
+    const ObjectId window = isWindow ? o->id : o->window;
     const Kind kind = o->kind;
     const int code = virtualKeyFromQt(e->key(), e->modifiers());
     const int shift = shiftStateFromQt(e->modifiers());
@@ -306,7 +341,7 @@ bool EventRouter::key(ObjectId id, QWidget* target, QKeyEvent* e, bool down) {
     const Text verb = down ? u"を押す" : u"を離す";
     if (!runWindowEvent(in_, st_, window, u"でキーボード" + st_.ev.keyName + verb))
         runWindowEvent(in_, st_, window, u"でキーボード" + verb);
-    if (!o->win && hasKeys(kind) && st_.find(id))
+    if (!isWindow && hasKeys(kind) && st_.find(id))
         runObjectEvent(in_, st_, id, u"でキーボード" + verb);
     bool replaced = false;
     int newCode = st_.ev.keyCode, newShift = st_.ev.shift;
@@ -318,14 +353,14 @@ bool EventRouter::key(ObjectId id, QWidget* target, QKeyEvent* e, bool down) {
     bool charReplaced = false;
     int newChar = 0;
     if (down && !replaced && !typed.isEmpty() && typed.at(0).unicode() >= 0x20 &&
-        (o->win || hasCharacters(kind)) && st_.find(id)) {
+        (isWindow || hasCharacters(kind)) && st_.find(id)) {
         const int ch = typed.at(0).unicode();
         st_.ev.keyCode = ch;
         st_.ev.keyName = shortKeyName(ch);
         const Text name = u"に" + st_.ev.keyName + u"を入力";
         bool ran = runWindowEvent(in_, st_, window, name);
         if (!ran) ran = runWindowEvent(in_, st_, window, u"に入力");
-        if (!o->win && st_.find(id)) {
+        if (!isWindow && st_.find(id)) {
             bool mine = runObjectEvent(in_, st_, id, name);
             if (!mine) mine = runObjectEvent(in_, st_, id, u"に入力");
             ran = ran || mine;
@@ -358,7 +393,14 @@ bool EventRouter::key(ObjectId id, QWidget* target, QKeyEvent* e, bool down) {
         QKeyEvent ev(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, mods, text);
         if (qtKey == Qt::Key_Tab && down) {
             // Tab moves the focus as the window's own Tab would.
-            if (QWidget* next = to->nextInFocusChain()) next->setFocus(Qt::TabFocusReason);
+            for (QWidget* next = to->nextInFocusChain(); next && next != to;
+                 next = next->nextInFocusChain()) {
+                if (next->isVisible() && next->isEnabled() &&
+                    (next->focusPolicy() & Qt::TabFocus)) {
+                    next->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
         } else {
             QApplication::sendEvent(to, &ev);
         }
@@ -390,12 +432,12 @@ bool EventRouter::drop(ObjectId id, QDropEvent* e) {
     bool stored = false;
     for (const Text& p : paths) {
         if (!stored) {
-            in_.setResult(p);
+            // それ holds the file while its procedure runs.
             if (const Procedure* proc = findEventProcedure(u"ドラッグ＆ドロップされた")) {
-                runFound(in_, st_, proc, id);
+                runFound(in_, st_, proc, id, &p);
                 continue;
             }
-            if (runWindowEvent(in_, st_, id, u"にドラッグ＆ドロップされた")) continue;
+            if (runWindowEvent(in_, st_, id, u"にドラッグ＆ドロップされた", &p)) continue;
             stored = true;
         }
         st_.dropped.push_back(p);
@@ -415,17 +457,12 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
+    case QEvent::KeyRelease:
         // An input event is answered once, by the first watched widget it reaches: what a
         // control ignores travels on to its parents, which must not answer it again.
-        auto* self = qobject_cast<QWidget*>(watched);
-        if (e == lastInput_ && lastInputReceiver_ && self && self->isAncestorOf(lastInputReceiver_))
+        if (!firstReceiver(qobject_cast<QWidget*>(watched), e))
             return QObject::eventFilter(watched, e);
-        lastInput_ = e;
-        lastInputReceiver_ = self;
-        QTimer::singleShot(0, this, [this] { lastInput_ = nullptr; });
         break;
-    }
     default:
         break;
     }
@@ -503,6 +540,10 @@ void EventRouter::stateChanged(uint64_t window) {
     if (!runWindowEvent(in_, st_, window, u"が最小化"))
         runWindowEvent(in_, st_, window, u"の大きさが変わる");
     if (WindowData* w = st_.windowData(window)) w->resizeBusy = false;
+}
+
+void EventRouter::shown(uint64_t window) {
+    if (UiObject* o = st_.find(window)) applyAllAnchors(st_, *o);
 }
 
 void EventRouter::activated(uint64_t window) {

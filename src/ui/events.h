@@ -25,12 +25,14 @@ class EventRouter : public QObject, public WindowListener {
     void resized(uint64_t window) override;
     void stateChanged(uint64_t window) override;
     void activated(uint64_t window) override;
+    void shown(uint64_t window) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     ObjectId idOf(QObject* o) const;
+    bool firstReceiver(QWidget* self, QEvent* e);
     void mouse(ObjectId id, QMouseEvent* e, int phase);
     bool key(ObjectId id, QWidget* target, QKeyEvent* e, bool down);
     bool drop(ObjectId id, QDropEvent* e);
@@ -42,9 +44,9 @@ class EventRouter : public QObject, public WindowListener {
     UiState& st_;
     uint64_t foldedGeneration_ = ~uint64_t(0);
     std::unordered_map<Text, Text> foldedNames_;
-    const QEvent* lastInput_ = nullptr;
-    QPointer<QWidget> lastInputReceiver_;
     bool sending_ = false;
+    const QEvent* lastKey_ = nullptr;
+    QPointer<QWidget> lastKeyReceiver_;
 };
 
 } // namespace tavomi::ui

@@ -46,7 +46,8 @@ bool nameNumber(Interp& in, TextView rest, int& number);
 // ---- Events
 void attachEvents(Interp& in, UiState& st, UiObject& o);
 bool runObjectEvent(Interp& in, UiState& st, ObjectId id, TextView phrase);
-bool runWindowEvent(Interp& in, UiState& st, ObjectId window, TextView phrase);
+bool runWindowEvent(Interp& in, UiState& st, ObjectId window, TextView phrase,
+                    const Text* entryResult = nullptr);
 bool windowVisibleFor(UiState& st, const UiObject& o);
 
 // ---- Properties

@@ -30,6 +30,12 @@ void KexWindow::resizeEvent(QResizeEvent* e) {
     if (listener_ && !quiet_) listener_->resized(id_);
 }
 
+// A window sized while hidden shows at its new size: what depends on the size follows now.
+void KexWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (listener_ && !quiet_ && !e->spontaneous()) listener_->shown(id_);
+}
+
 void KexWindow::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (!listener_ || quiet_) return;

@@ -20,6 +20,7 @@ class WindowListener {
     virtual void resized(uint64_t window) = 0;
     virtual void stateChanged(uint64_t window) = 0;
     virtual void activated(uint64_t window) = 0;
+    virtual void shown(uint64_t window) = 0;
 };
 
 // Every window of a program: a main window whose client area holds the controls at fixed
@@ -37,6 +38,7 @@ class KexWindow : public QMainWindow {
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     uint64_t id_;

@@ -2,6 +2,7 @@
 
 #include "core/brackets.h"
 #include "core/statement.h"
+#include "library/strings_convert.h"
 #include "platform/qt_platform.h"
 #include "ui/events.h"
 #include "ui/layer.h"
@@ -76,14 +77,59 @@ UiState& uiState(Interp& in) {
     return st;
 }
 
-WindowLayer::WindowLayer(Interp& in) : in_(in), inner_(in.platform.pump) {
+WindowLayer::WindowLayer(Interp& in)
+    : in_(in), inner_(in.platform.pump), ownWindows_(in),
+      innerWindows_(in.platform.desktopWindows) {
     in.objects = this;
     in.platform.pump = this;
+    if (!in.platform.desktopWindows) in.platform.desktopWindows = &ownWindows_;
 }
 
 WindowLayer::~WindowLayer() {
     if (in_.objects == this) in_.objects = nullptr;
     if (in_.platform.pump == this) in_.platform.pump = inner_;
+    if (in_.platform.desktopWindows == &ownWindows_) in_.platform.desktopWindows = innerWindows_;
+}
+
+std::vector<DesktopWindow> WindowLayer::OwnWindows::list() {
+    std::vector<DesktopWindow> out;
+    UiState* st = existingUiState(in_);
+    if (!st) return out;
+    std::vector<UiObject*> windows;
+    for (auto& [id, o] : st->objects)
+        if (o->win && o->widget) windows.push_back(o.get());
+    std::sort(windows.begin(), windows.end(),
+              [](UiObject* a, UiObject* b) { return a->id < b->id; });
+    for (UiObject* w : windows) {
+        DesktopWindow d;
+        d.handle = w->id;
+        d.className = "KEXWindow";
+        d.title = w->widget->windowTitle().toStdString();
+        d.visible = w->widget->isVisible();
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::string WindowLayer::OwnWindows::activeTitle() {
+    if (!existingUiState(in_)) return std::string();
+    auto* w = qobject_cast<KexWindow*>(QApplication::activeWindow());
+    return w ? w->windowTitle().toStdString() : std::string();
+}
+
+bool WindowLayer::OwnWindows::activate(const std::string&) {
+    return false;
+}
+
+bool WindowLayer::OwnWindows::closeByTitle(const std::string& title) {
+    for (const DesktopWindow& d : list()) {
+        if (d.title != title) continue;
+        UiObject* o = existingUiState(in_)->find(d.handle);
+        // Posted, not awaited: the window's close procedure runs when events are delivered.
+        if (o && o->widget) QMetaObject::invokeMethod(o->widget, "close", Qt::QueuedConnection);
+        return true;
+    }
+    return false;
 }
 
 void WindowLayer::deliverPending() {
@@ -142,7 +188,13 @@ bool WindowLayer::showWindow(Interp& in, const Text& thing, const Text& mode, co
                              const Text& target) {
     const bool that = thing == u"それ" && in.result() == Text(1, kMarker);
     Text kindWord;
-    const bool kindText = windowTypeOf(thing, kindWord) >= 0 && !findOutside(thing, u"の");
+    // A window kind followed by a number (or nothing) names a window; ウィンドウハンドル一覧(…)
+    // is a function whose name merely begins with a kind word.
+    bool kindText = windowTypeOf(thing, kindWord) >= 0 && !findOutside(thing, u"の");
+    if (kindText) {
+        const Text rest = trimBlanks(TextView(thing).substr(kindWord.size()));
+        kindText = rest.empty() || isNumeric(toNarrowForms(rest)) || openerGroup(rest[0]) != 0;
+    }
     UiState* st = existingUiState(in);
     if (!st && !that && !kindText) return false;
     if (!st) st = &uiState(in);

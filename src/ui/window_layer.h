@@ -4,6 +4,7 @@
 
 #include "core/interp.h"
 #include "core/tables.h"
+#include "platform/processes.h"
 
 #include <memory>
 
@@ -29,8 +30,24 @@ class WindowLayer : public ObjectHooks, public EventPump {
     void sleepMs(int ms) override;
 
   private:
+    // Without a desktop that lists other programs' windows, the runtime's own windows are
+    // what the program can list; activating another program's window finds nothing.
+    class OwnWindows : public DesktopWindows {
+      public:
+        explicit OwnWindows(Interp& in) : in_(in) {}
+        std::vector<DesktopWindow> list() override;
+        std::string activeTitle() override;
+        bool activate(const std::string& title) override;
+        bool closeByTitle(const std::string& title) override;
+
+      private:
+        Interp& in_;
+    };
+
     Interp& in_;
     EventPump* inner_;
+    OwnWindows ownWindows_;
+    DesktopWindows* innerWindows_;
 };
 
 void bindWindowsFamily(VocabularyBuilder& b);

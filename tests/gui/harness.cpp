@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -45,9 +48,12 @@ void SteppingPump::sleepMs(int ms) {
 
 SteppingPump::~SteppingPump() = default;
 
+GuiSession::QtStarter::QtStarter() {
+    startQt();
+}
+
 GuiSession::GuiSession(int watchdogMs)
-    : interp(Platform{&dialogs, (startQt(), &pump), &clock}, buildVocabulary(kUpper)),
-      watchdogMs_(watchdogMs) {}
+    : interp(Platform{&dialogs, &pump, &clock}, buildVocabulary(kUpper)), watchdogMs_(watchdogMs) {}
 
 GuiSession::~GuiSession() = default;
 
@@ -73,10 +79,7 @@ void GuiSession::onWait(std::function<void()> action) {
 }
 
 void GuiSession::stopAfter(int ms) {
-    onWait([this, ms] {
-        // The layer's widgets are a safe context: the timer dies with the session's windows.
-        QTimer::singleShot(ms, &qtGuard(), [this] { stop(); });
-    });
+    onWait([this, ms] { QTimer::singleShot(ms, &qtGuard(), [this] { stop(); }); });
 }
 
 QObject& GuiSession::qtGuard() {
@@ -122,12 +125,39 @@ std::vector<std::u16string> GuiSession::errors() const {
     return out;
 }
 
+// Every event of one gesture stays alive until the gesture ends, so no two of them share an
+// address (the layer must not rely on that: a test of its own checks reused addresses).
 void click(QWidget* w, Qt::MouseButton button, QPoint at) {
     if (!w) {
         ADD_FAILURE() << "click on a missing widget";
         return;
     }
-    QTest::mouseClick(w, button, Qt::NoModifier, at.isNull() ? w->rect().center() : at);
+    const QPointF local(at.isNull() ? w->rect().center() : at);
+    const QPointF global(w->mapToGlobal(local));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QPointer<QWidget> target = w;
+    QApplication::sendEvent(w, &press);
+    if (target) QApplication::sendEvent(w, &release);
+}
+
+void type(QWidget* w, const char* text) {
+    if (!w) {
+        ADD_FAILURE() << "typing into a missing widget";
+        return;
+    }
+    QPointer<QWidget> target = w;
+    std::vector<std::unique_ptr<QKeyEvent>> events;
+    for (const char* c = text; *c && target; ++c) {
+        const Qt::Key key = QTest::asciiToKey(*c);
+        const QString typed = QString(QLatin1Char(*c));
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (!target) break;
+            events.push_back(std::make_unique<QKeyEvent>(t, key, Qt::NoModifier, typed));
+            QApplication::sendEvent(w, events.back().get());
+        }
+    }
 }
 
 bool dropFiles(QWidget* w, const QStringList& paths) {

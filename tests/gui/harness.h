@@ -78,8 +78,12 @@ class GuiSession {
     // The texts of the error boxes the program raised, in order.
     std::vector<std::u16string> errors() const;
 
-    bool timedOut() const { return timedOut_; }
+  private:
+    struct QtStarter {
+        QtStarter(); // the application exists before anything below is made
+    } qt_;
 
+  public:
     TestDialogs dialogs;
     QtEventPump qtPump;
     SteppingPump pump{qtPump};
@@ -95,8 +99,10 @@ class GuiSession {
     std::unique_ptr<QObject> guard_;
 };
 
-// Left-button click at the centre of a widget (or at `at`), delivered as the user's would be.
+// A click (press, then release) at the centre of a widget or at `at`.
 void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint());
+// Types `text` key by key into `w`, as the user would.
+void type(QWidget* w, const char* text);
 // A file drop of `paths` on `w` (drag enter first, as a real drag does); true when the drop was
 // accepted.
 bool dropFiles(QWidget* w, const QStringList& paths);

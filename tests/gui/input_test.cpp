@@ -5,11 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
+
+#include <optional>
 
 namespace tavomi::gui {
 namespace {
+
+// Table cases print as their id in test output.
+template <class Case>
+requires requires(const Case& c) {
+    c.id;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.id;
+}
 
 template <class Case> std::string caseId(const testing::TestParamInfo<Case>& p) {
     return p.param.id;
@@ -196,9 +209,7 @@ TEST_P(MousePosition, DownStoresPositionAndButton) {
     s.onWait([&] {
         QWidget* w = s.widget(c.target);
         if (auto* k = qobject_cast<ui::KexWindow*>(w)) w = k->client();
-        ASSERT_NE(w, nullptr);
-        QTest::mousePress(w, c.button, Qt::NoModifier, c.at);
-        QTest::mouseRelease(w, c.button, Qt::NoModifier, c.at);
+        click(w, c.button, c.at);
     });
     ASSERT_TRUE(s.run(program)) << c.id;
     EXPECT_EQ(s.var(u"記録"), c.expected) << c.id;
@@ -206,6 +217,50 @@ TEST_P(MousePosition, DownStoresPositionAndButton) {
 
 INSTANTIATE_TEST_SUITE_P(Objects, MousePosition, testing::ValuesIn(kPositionCases),
                          caseId<PositionCase>);
+
+// Successive input events may be built at the same address (the platform makes each on the
+// stack of the same delivering function): each must still be answered.
+TEST(InputEvents, BackToBackEventsAtOneAddressAreAllAnswered) {
+    GuiSession s;
+    s.onWait([&] {
+        QWidget* box = s.widget(u"ウィンドウ２のテキスト１");
+        ASSERT_NE(box, nullptr);
+        const QPointF at(5, 5), global = box->mapToGlobal(at);
+        std::optional<QMouseEvent> mouse;
+        mouse.emplace(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(box, &*mouse);
+        mouse.reset();
+        mouse.emplace(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(box, &*mouse);
+        std::optional<QKeyEvent> key;
+        for (char c : {'a', 'b'}) {
+            key.emplace(QEvent::KeyPress, QTest::asciiToKey(c), Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(box, &*key);
+            key.reset();
+        }
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
+テキスト1を作る
+記録＝「」
+待機
+手順は　ウィンドウ２のテキスト１でマウスのボタンを下げる
+　記録＝記録＆「down,」
+終わり
+手順は　ウィンドウ２のテキスト１でマウスのボタンを上げる
+　記録＝記録＆「up,」
+終わり
+手順は　ウィンドウ２のテキスト１をクリック
+　記録＝記録＆「click,」
+終わり
+手順は　ウィンドウ２のテキスト１でキーボードを押す
+　記録＝記録＆押したキー＆「,」
+終わり
+)"));
+    EXPECT_EQ(s.var(u"記録"), u"down,up,click,A,B,");
+}
 
 // ---- Keys and typed characters
 
@@ -283,8 +338,6 @@ constexpr std::u16string_view kReplaceProgram = uR"(ウィンドウ2を作る
 )";
 
 TEST(KeyReplacement, TabFromAKeyDownHandlerMovesTheFocusAndTypesNothing) {
-    GTEST_SKIP() << "the replacement Tab focuses the next widget of the focus chain, which is "
-                    "the hidden template element of the kind, so the focus stays where it was";
     GuiSession s;
     QWidget* first = nullptr;
     QWidget* second = nullptr;
@@ -297,7 +350,7 @@ TEST(KeyReplacement, TabFromAKeyDownHandlerMovesTheFocusAndTypesNothing) {
         first->activateWindow();
         first->setFocus();
         focusBefore = QApplication::focusWidget();
-        QTest::keyClick(first, 'x');
+        type(first, "x");
         focusAfter = QApplication::focusWidget();
         s.stop();
     });
@@ -313,8 +366,7 @@ TEST(KeyReplacement, ACharacterHandlerTypesTheCodeItStores) {
     s.onWait([&] {
         QWidget* box = s.widget(u"ウィンドウ２のテキスト１");
         ASSERT_NE(box, nullptr);
-        QTest::keyClick(box, 'q');
-        QTest::keyClick(box, 'w');
+        type(box, "qw");
         typed = static_cast<QLineEdit*>(box)->text();
         s.stop();
     });
@@ -329,10 +381,12 @@ TEST(Focus, LeavingThenEntering) {
     bool active = false;
     s.onWait([&] {
         QWidget* first = s.widget(u"ウィンドウ２のテキスト１");
+        QWidget* second = s.widget(u"ウィンドウ２のテキスト２");
+        ASSERT_TRUE(first && second);
         first->activateWindow();
         first->setFocus();
         active = first->hasFocus();
-        s.widget(u"ウィンドウ２のテキスト２")->setFocus();
+        second->setFocus();
         s.stop();
     });
     ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
@@ -372,7 +426,7 @@ TEST(Change, OnlyWhileTheWindowIsShown) {
 
 TEST(Change, TypingRunsTheChangeWithTheNewContent) {
     GuiSession s;
-    s.onWait([&] { QTest::keyClicks(s.widget(u"ウィンドウ２のテキスト１"), "ok"); });
+    s.onWait([&] { type(s.widget(u"ウィンドウ２のテキスト１"), "ok"); });
     s.onWait([&] { s.stop(); });
     ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
 テキスト1を作る

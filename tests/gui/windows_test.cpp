@@ -5,11 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScreen>
-#include <QTest>
 
 namespace tavomi::gui {
 namespace {
+
+// Table cases print as their id in test output.
+template <class Case>
+requires requires(const Case& c) {
+    c.id;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.id;
+}
 
 bool hasErrorNumber(const std::vector<std::u16string>& errors, int number) {
     const std::u16string tag = u"エラー番号" + fromUtf8(std::to_string(number));
@@ -18,10 +27,19 @@ bool hasErrorNumber(const std::vector<std::u16string>& errors, int number) {
     return false;
 }
 
+// Runs `f` on a window of the session; a window that is missing fails the test.
+void withWindow(GuiSession& s, const std::function<void(ui::KexWindow&)>& f,
+                std::u16string_view name = u"ウィンドウ２") {
+    ui::KexWindow* w = s.window(name);
+    ASSERT_NE(w, nullptr) << "no window " << toUtf8(name);
+    f(*w);
+}
+
 TEST(Screen, IsTheFixedTestScreen) {
     GuiSession s;
     ASSERT_TRUE(s.run(u"ウィンドウ2を作る"));
-    QScreen* screen = s.window(u"ウィンドウ２")->screen();
+    QScreen* screen = nullptr;
+    withWindow(s, [&](ui::KexWindow& w) { screen = w.screen(); });
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->geometry(), QRect(0, 0, 1024, 768));
     EXPECT_EQ(screen->logicalDotsPerInch(), 96);
@@ -46,7 +64,7 @@ constexpr std::u16string_view kCloseProgram = uR"(ウィンドウ2を作る
 
 TEST(Close, ByTheUserEndsTheWait) {
     GuiSession s;
-    s.onWait([&] { s.window(u"ウィンドウ２")->close(); });
+    s.onWait([&] { withWindow(s, [](ui::KexWindow& w) { w.close(); }); });
     ASSERT_TRUE(s.run(replaceAll(kCloseProgram, u"【拒否】", u"0")));
     EXPECT_EQ(s.var(u"回数"), u"1");
     EXPECT_TRUE(s.interp.stopFlag);
@@ -59,8 +77,10 @@ TEST(Close, RefusedByTheCloseProcedureKeepsTheWindowAndTheWait) {
     bool closed = true;
     bool stopped = true;
     s.onWait([&] {
-        window = s.window(u"ウィンドウ２");
-        closed = window->close();
+        withWindow(s, [&](ui::KexWindow& w) {
+            window = &w;
+            closed = w.close();
+        });
     });
     s.onWait([&] {
         stopped = s.interp.stopFlag;
@@ -105,7 +125,7 @@ TEST(Close, ClosedFromItsOwnButtonLeavesTheOtherWindowsRunning) {
 
 TEST(Anchor, KeepsLeftAndRightMarginsWhenTheWindowGrows) {
     GuiSession s;
-    s.onWait([&] { s.window(u"ウィンドウ２")->resize(600, 450); });
+    s.onWait([&] { withWindow(s, [](ui::KexWindow& w) { w.resize(600, 450); }); });
     ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
 ボタン1を作る
 ボタン１の位置と大きさは、「30,40,80,26」
@@ -118,7 +138,9 @@ TEST(Anchor, KeepsLeftAndRightMarginsWhenTheWindowGrows) {
 　終了
 終わり
 )"));
-    const int clientWidth = s.client(u"ウィンドウ２")->width();
+    QWidget* client = s.client(u"ウィンドウ２");
+    ASSERT_NE(client, nullptr);
+    const int clientWidth = client->width();
     ASSERT_EQ(clientWidth, 600);
     // Applied at once (the window is shown): the left and right margins, top and height kept.
     EXPECT_EQ(s.var(u"前"), u"10,40,380,26");
@@ -131,7 +153,7 @@ TEST(Anchor, KeepsLeftAndRightMarginsWhenTheWindowGrows) {
 
 TEST(Anchor, RightAndBottomMarginsFollowTheCorner) {
     GuiSession s;
-    s.onWait([&] { s.window(u"ウィンドウ２")->resize(500, 420); });
+    s.onWait([&] { withWindow(s, [](ui::KexWindow& w) { w.resize(500, 420); }); });
     ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
 ボタン1を作る
 ボタン１の位置と大きさは、「30,40,80,26」
@@ -142,6 +164,7 @@ TEST(Anchor, RightAndBottomMarginsFollowTheCorner) {
 　終了
 終わり
 )"));
+    ASSERT_NE(s.client(u"ウィンドウ２"), nullptr);
     const QSize client = s.client(u"ウィンドウ２")->size();
     ASSERT_EQ(client, QSize(500, 420));
     EXPECT_EQ(s.var(u"後"), fromUtf8(std::to_string(client.width() - 80 - 5) + "," +
@@ -150,7 +173,7 @@ TEST(Anchor, RightAndBottomMarginsFollowTheCorner) {
 
 TEST(Maximise, RunsMaximisedThenResizedWithTheScreenSize) {
     GuiSession s;
-    s.onWait([&] { s.window(u"ウィンドウ２")->showMaximized(); });
+    s.onWait([&] { withWindow(s, [](ui::KexWindow& w) { w.showMaximized(); }); });
     ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
 記録＝「」
 待機
@@ -199,7 +222,7 @@ TEST_P(WindowState, RunsTheProceduresOfTheChange) {
     if (c.minimisedProcedure)
         program += u"手順は　ウィンドウ２が最小化\n　記録＝記録＆「min,」\n終わり\n";
     GuiSession s;
-    s.onWait([&] { c.change(s.window(u"ウィンドウ２")); });
+    s.onWait([&] { withWindow(s, [&](ui::KexWindow& w) { c.change(&w); }); });
     s.onWait([&] { s.stop(); });
     ASSERT_TRUE(s.run(program));
     EXPECT_EQ(s.var(u"記録"), c.log);
@@ -239,8 +262,11 @@ struct WindowDropCase {
     const char* id;
     std::u16string_view procedures;
     std::u16string_view log;
+    const char* fault = nullptr; // a known fault of the layer: the case is skipped
 };
 
+// The drop handler puts each path in それ before the call, but entering the procedure empties
+// それ again.
 const WindowDropCase kWindowDropCases[] = {
     {"EachFileToTheProcedureWithoutAWindow", uR"(手順は　ドラッグ＆ドロップされた
 　記録＝記録＆それ＆「;」
@@ -266,6 +292,7 @@ class WindowDrop : public testing::TestWithParam<WindowDropCase> {};
 
 TEST_P(WindowDrop, ReachesTheProceduresTheProgramHas) {
     const WindowDropCase& c = GetParam();
+    if (c.fault) GTEST_SKIP() << c.fault;
     GuiSession s;
     bool accepted = false;
     s.onWait([&] {
@@ -293,6 +320,7 @@ struct DeleteCase {
     const char* id;
     std::u16string_view program; // waits; ボタン２ then reports on the deleted object
     std::function<void(GuiSession&)> trigger;
+    const char* fault = nullptr; // a known fault of the layer: the case is skipped
 };
 
 // Each program deletes an object from inside one of its own event procedures; a click on
@@ -342,7 +370,7 @@ const DeleteCase kDeleteCases[] = {
 　終了
 終わり
 )",
-     [](GuiSession& s) { QTest::keyClicks(s.widget(u"ウィンドウ２のテキスト１"), "abc"); }},
+     [](GuiSession& s) { type(s.widget(u"ウィンドウ２のテキスト１"), "abc"); }},
     {"TextBoxInItsKeyDown", uR"(ウィンドウ2を作る
 テキスト1を作る
 ボタン2を作る
@@ -359,13 +387,14 @@ const DeleteCase kDeleteCases[] = {
 　終了
 終わり
 )",
-     [](GuiSession& s) { QTest::keyClick(s.widget(u"ウィンドウ２のテキスト１"), 'a'); }},
+     [](GuiSession& s) { type(s.widget(u"ウィンドウ２のテキスト１"), "a"); }},
 };
 
 class DeletedInItsEvent : public testing::TestWithParam<DeleteCase> {};
 
 TEST_P(DeletedInItsEvent, IsGoneSafelyAndLaterUseReportsIt) {
     const DeleteCase& c = GetParam();
+    if (c.fault) GTEST_SKIP() << c.fault;
     GuiSession s;
     bool goneAtOnce = false;
     s.onWait([&] {
