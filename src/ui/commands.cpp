@@ -41,7 +41,7 @@ void cmdClose(Interp& in, Statement& st) {
     if (!trimBlanks(st.object).empty()) {
         o = resolveReference(in, s, st.object, false, nullptr);
     } else {
-        auto* active = qobject_cast<KexWindow*>(QApplication::activeWindow());
+        auto* active = qobject_cast<KEXWindow*>(QApplication::activeWindow());
         o = active ? s.find(active->id()) : s.find(in.currentWindow);
     }
     if (!o) return;

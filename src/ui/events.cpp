@@ -146,12 +146,12 @@ bool runObjectEvent(Interp& in, UiState& st, ObjectId id, TextView phrase) {
     if (o->win) return runWindowEvent(in, st, id, phrase);
     UiObject* w = st.find(o->window);
     if (!w) return false;
-    const Text prefix = w->win->name.empty() ? Text() : w->win->name + u"の";
+    const Text prefix = w->win->windowName.empty() ? Text() : w->win->windowName + u"の";
     const Text name = objectName(st, *o);
     const Text candidates[] = {
         prefix + name + Text(phrase),
         prefix + kindInfo(o->kind).reported + Text(phrase),
-        w->win->type.empty() ? Text() : w->win->type + u"の" + name + Text(phrase),
+        w->win->windowType.empty() ? Text() : w->win->windowType + u"の" + name + Text(phrase),
     };
     for (const Text& c : candidates) {
         if (c.empty()) continue;
@@ -164,7 +164,8 @@ bool runWindowEvent(Interp& in, UiState& st, ObjectId window, TextView phrase,
                     const Text* entryResult) {
     UiObject* w = st.find(window);
     if (!w || !w->win || !st.router || in.stopFlag) return false;
-    const Text candidates[] = {w->win->name + Text(phrase), w->win->type + Text(phrase)};
+    const Text candidates[] = {w->win->windowName + Text(phrase),
+                               w->win->windowType + Text(phrase)};
     for (const Text& c : candidates)
         if (const Procedure* p = st.router->findEventProcedure(c))
             return runFound(in, st, p, window, entryResult);
@@ -205,7 +206,7 @@ void EventRouter::attach(UiObject& o) {
     QWidget* w = o.widget;
     if (!w) return;
     if (o.win) {
-        auto* kw = static_cast<KexWindow*>(w);
+        auto* kw = static_cast<KEXWindow*>(w);
         kw->setProperty("tavomiId", QVariant::fromValue<qulonglong>(id));
         kw->client()->setProperty("tavomiId", QVariant::fromValue<qulonglong>(id));
         kw->client()->installEventFilter(this);

@@ -6,7 +6,7 @@
 
 namespace tavomi::ui {
 
-class KexWindow;
+class KEXWindow;
 
 // The layer's state for this interpreter; the first call starts Qt and loads the main window.
 UiState& uiState(Interp& in);
@@ -14,7 +14,7 @@ UiState& uiState(Interp& in);
 UiState* existingUiState(Interp& in);
 
 Text nameKey(TextView name); // the folded key every name map uses
-KexWindow* windowWidget(const UiObject& window);
+KEXWindow* windowWidget(const UiObject& window);
 QWidget* parentWidgetOf(UiState& st, ObjectId container);
 void setCurrentObject(Interp& in, UiObject& o);
 

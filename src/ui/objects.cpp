@@ -147,7 +147,7 @@ UiObject* loadElement(Interp& in, UiState& st, UiObject& window, Kind kind, int 
     return &ref;
 }
 
-UiObject* templateOf(Interp& in, UiState& st, UiObject& window, Kind kind) {
+UiObject* getNullObj(Interp& in, UiState& st, UiObject& window, Kind kind) {
     WindowData& w = *window.win;
     ObjectId& slot = w.nullObjects[static_cast<size_t>(kind)];
     if (UiObject* t = st.find(slot)) return t;
@@ -164,8 +164,8 @@ bool validObjectName(TextView name) {
 }
 
 // `NewObj`: the control a creation text names in `window`, found or made.
-UiObject* newObject(Interp& in, UiState& st, UiObject& window, TextView text, const Text& alias,
-                    Text& resultName) {
+UiObject* newObj(Interp& in, UiState& st, UiObject& window, TextView text, const Text& alias,
+                 Text& resultName) {
     const KindInfo* info = kindOfCreationText(text);
     if (!info) {
         // Plug-in kinds arrive with their own part of the toolkit.
@@ -190,12 +190,12 @@ UiObject* newObject(Interp& in, UiState& st, UiObject& window, TextView text, co
     }
     WindowData& w = *window.win;
     UiObject* o = nullptr;
-    if (auto it = w.names.find(nameKey(name)); it != w.names.end()) o = st.find(it->second);
+    if (auto it = w.collObj.find(nameKey(name)); it != w.collObj.end()) o = st.find(it->second);
     if (!o) {
         const int index = w.counters[static_cast<size_t>(info->kind)] + 1;
         o = loadElement(in, st, window, info->kind, index);
         if (!o) return nullptr;
-        if (UiObject* t = templateOf(in, st, window, info->kind)) copyFromTemplate(*t, *o);
+        if (UiObject* t = getNullObj(in, st, window, info->kind)) copyFromTemplate(*t, *o);
         w.counters[static_cast<size_t>(info->kind)] = index;
         w.controls.push_back(o->id);
         if (o->widget) {
@@ -228,8 +228,8 @@ UiObject* windowByName(UiState& st, TextView name) {
 
 UiObject* objectInWindow(UiState& st, UiObject& window, TextView name) {
     if (!window.win) return nullptr;
-    auto it = window.win->names.find(nameKey(name));
-    return it == window.win->names.end() ? nullptr : st.find(it->second);
+    auto it = window.win->collObj.find(nameKey(name));
+    return it == window.win->collObj.end() ? nullptr : st.find(it->second);
 }
 
 UiObject* currentWindowObject(Interp& in, UiState& st) {
@@ -277,8 +277,8 @@ Text nameKey(TextView name) {
     return foldText(name);
 }
 
-KexWindow* windowWidget(const UiObject& window) {
-    return qobject_cast<KexWindow*>(window.widget.data());
+KEXWindow* windowWidget(const UiObject& window) {
+    return qobject_cast<KEXWindow*>(window.widget.data());
 }
 
 QWidget* parentWidgetOf(UiState& st, ObjectId container) {
@@ -314,15 +314,15 @@ bool nameNumber(Interp& in, TextView rest, int& number) {
 void registerName(UiState& st, WindowData& w, UiObject& o, const Text& name) {
     Text stored = toWideForms(name);
     Text key = nameKey(stored);
-    w.names[key] = o.id;
-    w.nameOf.try_emplace(o.id, stored);
+    w.collObj[key] = o.id;
+    w.collObAlias.try_emplace(o.id, stored);
 }
 
 Text objectName(UiState& st, const UiObject& o) {
-    if (o.win) return o.win->name.empty() ? o.win->type : o.win->name;
+    if (o.win) return o.win->windowName.empty() ? o.win->windowType : o.win->windowName;
     if (WindowData* w = st.windowData(o.window)) {
-        auto it = w->nameOf.find(o.id);
-        if (it != w->nameOf.end()) return it->second;
+        auto it = w->collObAlias.find(o.id);
+        if (it != w->collObAlias.end()) return it->second;
     }
     return toWideForms(Text(kindInfo(o.kind).reported) + formatNumber(o.index));
 }
@@ -343,7 +343,7 @@ UiObject* createWindow(Interp& in, UiState& st, const Text& kindWord, int type, 
     o->window = o->id;
     o->container = o->id;
     o->win = std::make_unique<WindowData>();
-    auto* widget = new KexWindow(o->id, st.router.get());
+    auto* widget = new KEXWindow(o->id, st.router.get());
     widget->setWindowTitle(QString::fromStdU16String(in.title));
     o->widget = widget;
     WindowData& w = *o->win;
@@ -369,11 +369,12 @@ UiObject* createWindow(Interp& in, UiState& st, const Text& kindWord, int type, 
     if (type == 1 || type == 4) widget->setFixedSize(widget->size());
     w.prop[u"種類"] = formatNumber(type);
     ++st.windowCount;
-    w.name = alias.empty() ? kindWord + (numbered ? toWideForms(formatNumber(n)) : Text()) : alias;
-    w.type = kindWord;
+    w.windowName =
+        alias.empty() ? kindWord + (numbered ? toWideForms(formatNumber(n)) : Text()) : alias;
+    w.windowType = kindWord;
     UiObject& ref = addObject(st, std::move(o));
     attachEvents(in, st, ref);
-    st.windows[nameKey(w.name)] = ref.id;
+    st.windows[nameKey(w.windowName)] = ref.id;
     if (visible) {
         if (type == 5)
             widget->showFullScreen();
@@ -397,7 +398,7 @@ UiObject* createFromText(Interp& in, UiState& st, TextView text, const Text& ali
     UiObject* window = currentWindowObject(in, st);
     if (!window) return nullptr;
     Text name;
-    UiObject* o = newObject(in, st, *window, t, alias, name);
+    UiObject* o = newObj(in, st, *window, t, alias, name);
     if (!o) return nullptr;
     if (!name.empty()) {
         if (!validObjectName(name))
@@ -427,9 +428,9 @@ void deleteObject(Interp& in, UiState& st, UiObject& o) {
     const ObjectId id = o.id;
     if (WindowData* w = st.windowData(o.window)) {
         // By identity: a newer object that took the same name keeps it.
-        std::erase_if(w->names, [id](const auto& e) { return e.second == id; });
-        w->nameOf.erase(id);
-        w->anchors.erase(id);
+        std::erase_if(w->collObj, [id](const auto& e) { return e.second == id; });
+        w->collObAlias.erase(id);
+        w->collObjAnchor.erase(id);
         std::erase(w->controls, id);
     }
     if (o.widget) {
@@ -457,7 +458,7 @@ void releaseWindow(UiState& st, UiObject& w) {
 }
 
 void showWindow(Interp& in, UiState& st, UiObject& w, bool modal, bool topmost) {
-    KexWindow* widget = windowWidget(w);
+    KEXWindow* widget = windowWidget(w);
     if (!widget) return;
     in.currentWindow = w.id;
     setCurrentObject(in, w);
@@ -533,7 +534,7 @@ UiObject* normalisedLookup(Interp& in, UiState& st, UiObject& window, TextView t
         return nullptr;
     }
     if (t == u"アクティブウィンドウ") {
-        if (auto* a = qobject_cast<KexWindow*>(QApplication::activeWindow()))
+        if (auto* a = qobject_cast<KEXWindow*>(QApplication::activeWindow()))
             return st.find(a->id());
         return st.find(in.currentWindow);
     }
@@ -564,7 +565,7 @@ UiObject* normalisedLookup(Interp& in, UiState& st, UiObject& window, TextView t
     // Computed names (ボタン(1+1)) are looked up in the window's own names whatever the number
     // of windows.
     if (UiObject* o = objectInWindow(st, window, name)) return o;
-    if (number == 0 && info->available) return templateOf(in, st, window, info->kind);
+    if (number == 0 && info->available) return getNullObj(in, st, window, info->kind);
     return nullptr;
 }
 

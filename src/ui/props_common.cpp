@@ -263,9 +263,9 @@ void setFontPart(QWidget* w, const std::function<void(QFont&)>& change) {
 } // namespace
 
 void applyAnchor(UiState& st, WindowData& w, ObjectId id) {
-    auto it = w.anchors.find(id);
+    auto it = w.collObjAnchor.find(id);
     UiObject* o = st.find(id);
-    if (it == w.anchors.end() || !o || !o->widget) return;
+    if (it == w.collObjAnchor.end() || !o || !o->widget) return;
     const Anchor& a = it->second;
     QSize box = containerSize(st, *o);
     UiObject* c = st.find(o->container);
@@ -292,9 +292,9 @@ void applyAllAnchors(UiState& st, UiObject& holder) {
     if (!window || !window->win) return;
     WindowData& w = *window->win;
     // Anchors of objects that are gone are dropped on the way.
-    std::erase_if(w.anchors, [&st](const auto& e) { return st.find(e.first) == nullptr; });
+    std::erase_if(w.collObjAnchor, [&st](const auto& e) { return st.find(e.first) == nullptr; });
     std::vector<ObjectId> ids;
-    for (const auto& [id, a] : w.anchors) {
+    for (const auto& [id, a] : w.collObjAnchor) {
         UiObject* o = st.find(id);
         if (o && o->container == holder.id) ids.push_back(id);
     }
@@ -384,8 +384,8 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         WindowData* wd = st.windowData(o.window);
         if (!wd) return true;
         if (!write) {
-            auto it = wd->anchors.find(o.id);
-            if (it == wd->anchors.end()) return true;
+            auto it = wd->collObjAnchor.find(o.id);
+            if (it == wd->collObjAnchor.end()) return true;
             const Anchor& a = it->second;
             const int margins[] = {a.left, a.top, a.right, a.bottom};
             for (int i = 0; i < 4; ++i) {
@@ -394,7 +394,7 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
             }
             return true;
         }
-        wd->anchors.erase(o.id);
+        wd->collObjAnchor.erase(o.id);
         if (trimBlanks(rq.value).empty()) return true;
         auto e = elements();
         Anchor a;
@@ -405,7 +405,7 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
             else
                 *margins[i] = toInt(numericValue(e[i]));
         }
-        wd->anchors[o.id] = a;
+        wd->collObjAnchor[o.id] = a;
         if (windowVisibleFor(st, o)) applyAnchor(st, *wd, o.id);
         return true;
     }

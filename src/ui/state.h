@@ -27,13 +27,13 @@ struct Anchor {
 };
 
 struct WindowData {
-    Text name;          // registered name; empty for the main window
-    Text type;          // kind word it was made with; empty for the main window
+    Text windowName;    // registered name; empty for the main window
+    Text windowType;    // kind word it was made with; empty for the main window
     int typeNumber = 0; // 0 ウィンドウ … 5 フルスクリーン
     // Named objects: folded name → object, and the name each object was registered under.
-    std::unordered_map<Text, ObjectId> names;
-    std::unordered_map<ObjectId, Text> nameOf;
-    std::map<ObjectId, Anchor> anchors;
+    std::unordered_map<Text, ObjectId> collObj;
+    std::unordered_map<ObjectId, Text> collObAlias;
+    std::map<ObjectId, Anchor> collObjAnchor;
     std::unordered_map<Text, Text> prop; // the window's property bag
     std::vector<ObjectId> controls;      // in creation order
     std::array<int, static_cast<size_t>(Kind::Count)> counters{};

@@ -5,7 +5,7 @@
 
 namespace tavomi::ui {
 
-KexWindow::KexWindow(uint64_t id, WindowListener* listener)
+KEXWindow::KEXWindow(uint64_t id, WindowListener* listener)
     : id_(id), listener_(listener), client_(new QWidget(this)) {
     client_->setObjectName(QStringLiteral("client"));
     client_->setAutoFillBackground(true);
@@ -13,30 +13,30 @@ KexWindow::KexWindow(uint64_t id, WindowListener* listener)
     resize(400, 300);
 }
 
-void KexWindow::closeQuietly() {
+void KEXWindow::closeQuietly() {
     quiet_ = true;
     close();
 }
 
-void KexWindow::closeEvent(QCloseEvent* e) {
+void KEXWindow::closeEvent(QCloseEvent* e) {
     if (quiet_ || !listener_ || listener_->closeRequested(id_))
         e->accept();
     else
         e->ignore();
 }
 
-void KexWindow::resizeEvent(QResizeEvent* e) {
+void KEXWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     if (listener_ && !quiet_) listener_->resized(id_);
 }
 
 // A window sized while hidden shows at its new size: what depends on the size follows now.
-void KexWindow::showEvent(QShowEvent* e) {
+void KEXWindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (listener_ && !quiet_ && !e->spontaneous()) listener_->shown(id_);
 }
 
-void KexWindow::changeEvent(QEvent* e) {
+void KEXWindow::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (!listener_ || quiet_) return;
     if (e->type() == QEvent::WindowStateChange) listener_->stateChanged(id_);

@@ -25,10 +25,10 @@ class WindowListener {
 
 // Every window of a program: a main window whose client area holds the controls at fixed
 // positions.
-class KexWindow : public QMainWindow {
+class KEXWindow : public QMainWindow {
     Q_OBJECT
   public:
-    KexWindow(uint64_t id, WindowListener* listener);
+    KEXWindow(uint64_t id, WindowListener* listener);
     QWidget* client() const { return client_; }
     uint64_t id() const { return id_; }
     // Closes without asking the program (reset and teardown).

@@ -41,7 +41,7 @@ UiState::~UiState() {
     objects.clear();
     for (auto& w : windows)
         if (w) {
-            if (auto* k = qobject_cast<KexWindow*>(w.data())) k->closeQuietly();
+            if (auto* k = qobject_cast<KEXWindow*>(w.data())) k->closeQuietly();
             delete w.data();
         }
     router.reset();
@@ -63,7 +63,7 @@ UiState& uiState(Interp& in) {
     o->kind = Kind::Window;
     o->window = o->container = o->id;
     o->win = std::make_unique<WindowData>();
-    auto* widget = new KexWindow(o->id, st.router.get());
+    auto* widget = new KEXWindow(o->id, st.router.get());
     widget->setWindowTitle(QString::fromStdU16String(in.title));
     o->widget = widget;
     o->win->penX = widget->client()->width() / 2;
@@ -113,7 +113,7 @@ std::vector<DesktopWindow> WindowLayer::OwnWindows::list() {
 
 std::string WindowLayer::OwnWindows::activeTitle() {
     if (!existingUiState(in_)) return std::string();
-    auto* w = qobject_cast<KexWindow*>(QApplication::activeWindow());
+    auto* w = qobject_cast<KEXWindow*>(QApplication::activeWindow());
     return w ? w->windowTitle().toStdString() : std::string();
 }
 

@@ -103,12 +103,12 @@ QWidget* GuiSession::widget(std::u16string_view reference) {
     return o->widget;
 }
 
-ui::KexWindow* GuiSession::window(std::u16string_view reference) {
-    return qobject_cast<ui::KexWindow*>(widget(reference));
+ui::KEXWindow* GuiSession::window(std::u16string_view reference) {
+    return qobject_cast<ui::KEXWindow*>(widget(reference));
 }
 
 QWidget* GuiSession::client(std::u16string_view reference) {
-    ui::KexWindow* w = window(reference);
+    ui::KEXWindow* w = window(reference);
     return w ? w->client() : nullptr;
 }
 

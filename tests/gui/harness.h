@@ -69,7 +69,7 @@ class GuiSession {
     // resolved as the program would without disturbing its current window or objects; a
     // window gives its top-level widget. nullptr when nothing answers.
     QWidget* widget(std::u16string_view reference);
-    ui::KexWindow* window(std::u16string_view reference);
+    ui::KEXWindow* window(std::u16string_view reference);
     // The client area of a window: where its controls sit and its own mouse events arrive.
     QWidget* client(std::u16string_view reference);
 

@@ -208,7 +208,7 @@ TEST_P(MousePosition, DownStoresPositionAndButton) {
     GuiSession s;
     s.onWait([&] {
         QWidget* w = s.widget(c.target);
-        if (auto* k = qobject_cast<ui::KexWindow*>(w)) w = k->client();
+        if (auto* k = qobject_cast<ui::KEXWindow*>(w)) w = k->client();
         click(w, c.button, c.at);
     });
     ASSERT_TRUE(s.run(program)) << c.id;

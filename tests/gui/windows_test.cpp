@@ -28,9 +28,9 @@ bool hasErrorNumber(const std::vector<std::u16string>& errors, int number) {
 }
 
 // Runs `f` on a window of the session; a window that is missing fails the test.
-void withWindow(GuiSession& s, const std::function<void(ui::KexWindow&)>& f,
+void withWindow(GuiSession& s, const std::function<void(ui::KEXWindow&)>& f,
                 std::u16string_view name = u"ウィンドウ２") {
-    ui::KexWindow* w = s.window(name);
+    ui::KEXWindow* w = s.window(name);
     ASSERT_NE(w, nullptr) << "no window " << toUtf8(name);
     f(*w);
 }
@@ -39,7 +39,7 @@ TEST(Screen, IsTheFixedTestScreen) {
     GuiSession s;
     ASSERT_TRUE(s.run(u"ウィンドウ2を作る"));
     QScreen* screen = nullptr;
-    withWindow(s, [&](ui::KexWindow& w) { screen = w.screen(); });
+    withWindow(s, [&](ui::KEXWindow& w) { screen = w.screen(); });
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->geometry(), QRect(0, 0, 1024, 768));
     EXPECT_EQ(screen->logicalDotsPerInch(), 96);
@@ -64,7 +64,7 @@ constexpr std::u16string_view kCloseProgram = uR"(ウィンドウ2を作る
 
 TEST(Close, ByTheUserEndsTheWait) {
     GuiSession s;
-    s.onWait([&] { withWindow(s, [](ui::KexWindow& w) { w.close(); }); });
+    s.onWait([&] { withWindow(s, [](ui::KEXWindow& w) { w.close(); }); });
     ASSERT_TRUE(s.run(replaceAll(kCloseProgram, u"【拒否】", u"0")));
     EXPECT_EQ(s.var(u"回数"), u"1");
     EXPECT_TRUE(s.interp.stopFlag);
@@ -77,7 +77,7 @@ TEST(Close, RefusedByTheCloseProcedureKeepsTheWindowAndTheWait) {
     bool closed = true;
     bool stopped = true;
     s.onWait([&] {
-        withWindow(s, [&](ui::KexWindow& w) {
+        withWindow(s, [&](ui::KEXWindow& w) {
             window = &w;
             closed = w.close();
         });
@@ -125,7 +125,7 @@ TEST(Close, ClosedFromItsOwnButtonLeavesTheOtherWindowsRunning) {
 
 TEST(Anchor, KeepsLeftAndRightMarginsWhenTheWindowGrows) {
     GuiSession s;
-    s.onWait([&] { withWindow(s, [](ui::KexWindow& w) { w.resize(600, 450); }); });
+    s.onWait([&] { withWindow(s, [](ui::KEXWindow& w) { w.resize(600, 450); }); });
     ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
 ボタン1を作る
 ボタン１の位置と大きさは、「30,40,80,26」
@@ -153,7 +153,7 @@ TEST(Anchor, KeepsLeftAndRightMarginsWhenTheWindowGrows) {
 
 TEST(Anchor, RightAndBottomMarginsFollowTheCorner) {
     GuiSession s;
-    s.onWait([&] { withWindow(s, [](ui::KexWindow& w) { w.resize(500, 420); }); });
+    s.onWait([&] { withWindow(s, [](ui::KEXWindow& w) { w.resize(500, 420); }); });
     ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
 ボタン1を作る
 ボタン１の位置と大きさは、「30,40,80,26」
@@ -173,7 +173,7 @@ TEST(Anchor, RightAndBottomMarginsFollowTheCorner) {
 
 TEST(Maximise, RunsMaximisedThenResizedWithTheScreenSize) {
     GuiSession s;
-    s.onWait([&] { withWindow(s, [](ui::KexWindow& w) { w.showMaximized(); }); });
+    s.onWait([&] { withWindow(s, [](ui::KEXWindow& w) { w.showMaximized(); }); });
     ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
 記録＝「」
 待機
@@ -222,7 +222,7 @@ TEST_P(WindowState, RunsTheProceduresOfTheChange) {
     if (c.minimisedProcedure)
         program += u"手順は　ウィンドウ２が最小化\n　記録＝記録＆「min,」\n終わり\n";
     GuiSession s;
-    s.onWait([&] { withWindow(s, [&](ui::KexWindow& w) { c.change(&w); }); });
+    s.onWait([&] { withWindow(s, [&](ui::KEXWindow& w) { c.change(&w); }); });
     s.onWait([&] { s.stop(); });
     ASSERT_TRUE(s.run(program));
     EXPECT_EQ(s.var(u"記録"), c.log);
