@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavomi {
 
@@ -580,8 +581,21 @@ constexpr CommandBinding kCommands[] = {
     {u"関連", cmdAssociate, u"として で", 0},
 };
 
+// The runtime's folder as the user set it in the settings store, else the folder the runtime
+// runs from.
+Text fnRuntimeFolder(Interp& in, const Text&) {
+    if (auto v = storeOf(in).programSetting(u"Pelinko", u"Path", u"MainFolder"); v && !v->empty())
+        return *v;
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return Text();
+    std::string path(buf, static_cast<size_t>(n));
+    return fromUtf8(path.substr(0, path.rfind('/') + 1));
+}
+
 constexpr FunctionBinding kFunctions[] = {
     {u"設定", fnSetting, nullptr, 1},
+    {u"Pelinkoのフォルダ", fnRuntimeFolder, nullptr, 0},
     {u"設定ファイル", fnSettingsFile, nullptr, 0},
     {u"レジストリのサブキー一覧", fnSubkeys, nullptr, 1},
     {u"レジストリの値一覧", fnValueNames, nullptr, 1},
