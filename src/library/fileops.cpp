@@ -1015,10 +1015,27 @@ void cmdMake(Interp& in, Statement& st) {
     in.raiseError(103, kIconInformation, what);
 }
 
+// 中止: ダウンロード stops the running transfer or backup at its next block. Printing and
+// browsers come with their own parts; until then there is nothing of theirs to stop.
+void cmdAbort(Interp& in, Statement& st) {
+    Text what = trimBlanks(st.object);
+    if (!what.empty() && what != u"ダウンロード" && what != u"印刷") what = in.evaluate(what);
+    if (what == u"ダウンロード") {
+        in.familyState<FileOpsState>().abort = true;
+        return;
+    }
+    if (what == u"印刷") return;
+    in.raiseError(41, kIconInformation, u"中止する対象");
+}
+
 constexpr CommandBinding kCommands[] = {
-    {u"移動", cmdMove, nullptr, 0},       {u"コピー", cmdCopy, nullptr, 0},
-    {u"削除", cmdDelete, nullptr, 0},     {u"ファイル属性変更", cmdSetAttributes, nullptr, 0},
-    {u"変更", cmdRename, nullptr, 0},     {u"バックアップ", cmdBackup, nullptr, 0},
+    {u"中止", cmdAbort, nullptr, 0},
+    {u"移動", cmdMove, nullptr, 0},
+    {u"コピー", cmdCopy, nullptr, 0},
+    {u"削除", cmdDelete, nullptr, 0},
+    {u"ファイル属性変更", cmdSetAttributes, nullptr, 0},
+    {u"変更", cmdRename, nullptr, 0},
+    {u"バックアップ", cmdBackup, nullptr, 0},
     {u"作", cmdMake, u"の で として", 0},
 };
 
