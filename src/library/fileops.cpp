@@ -832,6 +832,7 @@ void cmdDelete(Interp& in, Statement& st) {
             in.raiseError(211, kIconError, folder + u"\r\n" + errnoText(errno));
         return;
     }
+    if (in.objects && in.objects->deleteSelection(in, trimBlanks(object))) return;
     Text source;
     std::vector<Text> items;
     if (!beginFileCommand(in, st, u"削除", source, items)) return;

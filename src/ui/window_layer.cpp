@@ -9,6 +9,8 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace tavomi::ui {
 
@@ -175,6 +177,22 @@ bool WindowLayer::createObject(Interp& in, Statement& s) {
     Text alias = particleArg(s, u"として");
     if (!alias.empty()) alias = in.evaluate(alias);
     createFromText(in, uiState(in), s.object, alias, true);
+    return true;
+}
+
+bool WindowLayer::deleteSelection(Interp& in, const Text& reference) {
+    // A quoted or computed text names a file, not an object.
+    if (reference.empty() || openerGroup(reference[0]) != 0) return false;
+    UiState* st = stateFor(in, reference);
+    UiObject* o = st ? resolveReference(in, *st, reference, true, nullptr) : nullptr;
+    if (!o) return false;
+    if (auto* line = qobject_cast<QLineEdit*>(o->widget.data())) {
+        if (line->hasSelectedText()) line->del();
+    } else if (auto* area = qobject_cast<QPlainTextEdit*>(o->widget.data())) {
+        area->textCursor().removeSelectedText();
+    } else {
+        in.raiseError(106, kIconInformation, objectName(*st, *o));
+    }
     return true;
 }
 

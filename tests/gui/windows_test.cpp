@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 
@@ -486,6 +487,32 @@ TEST(Timer, ATimerDeletedByItsOwnTickStops) {
 )"));
     EXPECT_EQ(s.var(u"回数"), u"1");
     EXPECT_TRUE(s.errors().empty());
+}
+
+// ---- 削除 of an object: a text box loses the selection the user made
+
+TEST(DeleteObject, ATextBoxLosesItsSelection) {
+    GuiSession s;
+    s.onWait([&] {
+        auto* box = qobject_cast<QLineEdit*>(s.widget(u"ウィンドウ２のテキスト１"));
+        ASSERT_NE(box, nullptr);
+        box->setSelection(1, 3);
+        click(s.widget(u"ウィンドウ２のボタン１"));
+    });
+    ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
+テキスト1を作る
+テキスト１の内容は、「abcdef」
+ボタン1を作る
+待機
+手順は　ウィンドウ２のボタン１をクリック
+　テキスト1を削除
+　結果＝テキスト１の内容
+　ボタン1を削除
+　終了
+終わり
+)"));
+    EXPECT_EQ(s.var(u"結果"), u"aef");
+    EXPECT_TRUE(hasErrorNumber(s.errors(), 106));
 }
 
 } // namespace
