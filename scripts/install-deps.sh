@@ -13,6 +13,7 @@ packages=(
     qt6-base-dev
     libpcre2-dev
     libicu-dev
+    libxcb1-dev
     # Tests
     libgtest-dev
     libgmock-dev
