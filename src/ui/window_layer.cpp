@@ -4,6 +4,7 @@
 #include "core/statement.h"
 #include "library/strings_convert.h"
 #include "platform/qt_platform.h"
+#include "platform/x11_windows.h"
 #include "ui/events.h"
 #include "ui/layer.h"
 #include "ui/widgets.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <cstdlib>
+#include <string_view>
 
 namespace tavomi::ui {
 
@@ -80,17 +83,28 @@ UiState& uiState(Interp& in) {
 }
 
 WindowLayer::WindowLayer(Interp& in)
-    : in_(in), inner_(in.platform.pump), ownWindows_(in),
-      innerWindows_(in.platform.desktopWindows) {
+    : in_(in), inner_(in.platform.pump), windows_(in), innerWindows_(in.platform.desktopWindows) {
     in.objects = this;
     in.platform.pump = this;
-    if (!in.platform.desktopWindows) in.platform.desktopWindows = &ownWindows_;
+    if (!in.platform.desktopWindows) in.platform.desktopWindows = &windows_;
 }
 
 WindowLayer::~WindowLayer() {
     if (in_.objects == this) in_.objects = nullptr;
     if (in_.platform.pump == this) in_.platform.pump = inner_;
-    if (in_.platform.desktopWindows == &ownWindows_) in_.platform.desktopWindows = innerWindows_;
+    if (in_.platform.desktopWindows == &windows_) in_.platform.desktopWindows = innerWindows_;
+}
+
+DesktopWindows& WindowLayer::ChosenWindows::chosen() {
+    if (!tried_) {
+        tried_ = true;
+        // Windows on the offscreen platform are the runtime's alone.
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (displayAvailable() &&
+            !(platform && std::string_view(platform).starts_with("offscreen")))
+            x11_ = makeX11DesktopWindows();
+    }
+    return x11_ ? *x11_ : static_cast<DesktopWindows&>(own_);
 }
 
 std::vector<DesktopWindow> WindowLayer::OwnWindows::list() {

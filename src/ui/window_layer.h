@@ -45,9 +45,26 @@ class WindowLayer : public ObjectHooks, public EventPump {
         Interp& in_;
     };
 
+    // Other programs' windows where an X server shows them, else the runtime's own; chosen on
+    // first use, so runs that never ask never connect.
+    class ChosenWindows : public DesktopWindows {
+      public:
+        explicit ChosenWindows(Interp& in) : own_(in) {}
+        std::vector<DesktopWindow> list() override { return chosen().list(); }
+        std::string activeTitle() override { return chosen().activeTitle(); }
+        bool activate(const std::string& t) override { return chosen().activate(t); }
+        bool closeByTitle(const std::string& t) override { return chosen().closeByTitle(t); }
+
+      private:
+        DesktopWindows& chosen();
+        OwnWindows own_;
+        std::unique_ptr<DesktopWindows> x11_;
+        bool tried_ = false;
+    };
+
     Interp& in_;
     EventPump* inner_;
-    OwnWindows ownWindows_;
+    ChosenWindows windows_;
     DesktopWindows* innerWindows_;
 };
 
