@@ -44,8 +44,12 @@ QWidget* makeWidget(Kind kind, QWidget* parent) {
     switch (kind) {
     case Kind::Button:
         return new QPushButton(parent);
-    case Kind::TextBox:
-        return new QLineEdit(parent);
+    case Kind::TextBox: {
+        // A single-line box holds up to 64K characters; 内容 refuses longer texts whole.
+        auto* e = new QLineEdit(parent);
+        e->setMaxLength(65535);
+        return e;
+    }
     case Kind::MultiText: {
         auto* t = new QPlainTextEdit(parent);
         t->setLineWrapMode(QPlainTextEdit::NoWrap);
