@@ -162,7 +162,9 @@ void WindowLayer::sleepMs(int ms) {
 }
 
 bool WindowLayer::readProperty(Interp& in, const Text& name, const Text& args, Text& value) {
-    if (name.find(u'の') == Text::npos) return false;
+    // A procedure of exactly this name is what the program means (ボタンの処理 is no property
+    // of the button template).
+    if (name.find(u'の') == Text::npos || in.findProcedure(name)) return false;
     UiState* st = stateFor(in, name);
     return st && readObjectProperty(in, *st, name, args, value);
 }
