@@ -108,7 +108,9 @@ int itemNumber(Interp& in, const Text& position) {
     if (endsWith(p, u"番目")) p = p.substr(0, p.size() - 2);
     if (p.empty()) return 0;
     Text v = in.evaluate(p);
-    return static_cast<int>(isNumeric(v) ? numericValue(v) : leadingNumber(toNarrowForms(v)));
+    const double n = isNumeric(v) ? numericValue(v) : leadingNumber(toNarrowForms(v));
+    // Far outside any list: clamped, never converted out of range.
+    return static_cast<int>(std::clamp(n, -1.0, 2147483647.0));
 }
 
 // Deleting characters of a variable: 左/右 from the ends, or from a position.
