@@ -139,6 +139,7 @@ class ObjectHooks {
     // Creates the object a 作 sentence names; false when the window layer cannot.
     virtual bool createObject(Interp&, Statement&) { return false; }
     virtual bool isWindow(Interp&, ObjectId) { return false; }
+    virtual bool isMainWindow(Interp&, ObjectId) { return false; }
     // 削除 of an object: true when `reference` named one (a text box loses its selection).
     virtual bool deleteSelection(Interp&, const Text& reference) { return false; }
     // The window case of 表示: true when `thing` named a window and it was shown.

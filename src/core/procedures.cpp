@@ -236,7 +236,9 @@ void Interp::runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarT
     error.mode = savedMode;
     topicObject = savedTopic;
     currentObject = savedObject;
-    currentWindow = savedWindow;
+    // After an event the window it happened in stays current when the main window was.
+    if (!eventObject || !objects || !objects->isMainWindow(*this, savedWindow))
+        currentWindow = savedWindow;
     if (!stopFlag) {
         pc = savedPc;
         currentProgramNumber = savedProgram;

@@ -212,6 +212,11 @@ bool WindowLayer::deleteSelection(Interp& in, const Text& reference) {
     return true;
 }
 
+bool WindowLayer::isMainWindow(Interp& in, ObjectId id) {
+    UiState* st = existingUiState(in);
+    return st && id && id == st->mainWindow;
+}
+
 bool WindowLayer::isWindow(Interp& in, ObjectId id) {
     UiState* st = existingUiState(in);
     UiObject* o = st ? st->find(id) : nullptr;

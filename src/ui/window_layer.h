@@ -23,6 +23,7 @@ class WindowLayer : public ObjectHooks, public EventPump {
     bool objectExists(Interp&, const Text& name) override;
     bool createObject(Interp&, Statement&) override;
     bool isWindow(Interp&, ObjectId) override;
+    bool isMainWindow(Interp&, ObjectId) override;
     bool deleteSelection(Interp&, const Text& reference) override;
     bool showWindow(Interp&, const Text& thing, const Text& mode, const Text& title,
                     const Text& target) override;

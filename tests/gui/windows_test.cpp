@@ -489,6 +489,25 @@ TEST(Timer, ATimerDeletedByItsOwnTickStops) {
     EXPECT_TRUE(s.errors().empty());
 }
 
+// ---- After a window's event the window stays current when the main window was
+
+TEST(CurrentWindow, StaysTheEventsWindowWhenTheMainWindowWasCurrent) {
+    GuiSession s;
+    s.onWait([&] { click(s.client(u"ウィンドウ２")); });
+    ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
+テキスト1を作る
+テキスト１の内容は、「two」
+ウィンドウ０を使う
+0.3を待つ
+結果＝テキスト１の内容
+手順は　ウィンドウ２をクリック
+　記録＝「clicked」
+終わり
+)"));
+    EXPECT_EQ(s.var(u"記録"), u"clicked");
+    EXPECT_EQ(s.var(u"結果"), u"two");
+}
+
 // ---- 削除 of an object: a text box loses the selection the user made
 
 TEST(DeleteObject, ATextBoxLosesItsSelection) {
