@@ -140,6 +140,8 @@ class ObjectHooks {
     virtual bool createObject(Interp&, Statement&) { return false; }
     virtual bool isWindow(Interp&, ObjectId) { return false; }
     virtual bool isMainWindow(Interp&, ObjectId) { return false; }
+    // 保存 of an object: true when `reference` names a text box, whose text is `text`.
+    virtual bool objectText(Interp&, const Text& reference, Text& text) { return false; }
     // 削除 of an object: true when `reference` named one (a text box loses its selection).
     virtual bool deleteSelection(Interp&, const Text& reference) { return false; }
     // The window case of 表示: true when `thing` named a window and it was shown.

@@ -108,9 +108,11 @@ Text fnOpenJis(Interp& in, const Text& args) {
 void cmdSave(Interp& in, Statement& st) {
     if (!in.checkProtection(1)) return;
     const auto& a = splitCached(st, {u"で", u"として"});
-    // Saving a window's picture, a text box or a browser document belongs to the window layer;
-    // every other を-argument is a value.
-    Text content = in.evaluate(st.object);
+    // A text box gives its text; every other を-argument is a value (pictures and browser
+    // documents are saved by their own parts).
+    Text content;
+    if (!in.objects || !in.objects->objectText(in, trimBlanks(st.object), content))
+        content = in.evaluate(st.object);
     Text name = in.evaluate(st.target);
     int encoding = kEncShiftJis;
     if (name.empty()) {

@@ -212,6 +212,23 @@ bool WindowLayer::deleteSelection(Interp& in, const Text& reference) {
     return true;
 }
 
+bool WindowLayer::objectText(Interp& in, const Text& reference, Text& text) {
+    if (reference.empty() || openerGroup(reference[0]) != 0) return false;
+    UiState* st = stateFor(in, reference);
+    UiObject* o = st ? resolveReference(in, *st, reference, true, nullptr) : nullptr;
+    if (!o) return false;
+    if (auto* line = qobject_cast<QLineEdit*>(o->widget.data())) {
+        text = line->text().toStdU16String();
+        return true;
+    }
+    if (auto* area = qobject_cast<QPlainTextEdit*>(o->widget.data())) {
+        // The language's line break is CR LF.
+        text = replaceAll(area->toPlainText().toStdU16String(), u"\n", u"\r\n");
+        return true;
+    }
+    return false;
+}
+
 bool WindowLayer::isMainWindow(Interp& in, ObjectId id) {
     UiState* st = existingUiState(in);
     return st && id && id == st->mainWindow;

@@ -25,6 +25,7 @@ class WindowLayer : public ObjectHooks, public EventPump {
     bool isWindow(Interp&, ObjectId) override;
     bool isMainWindow(Interp&, ObjectId) override;
     bool deleteSelection(Interp&, const Text& reference) override;
+    bool objectText(Interp&, const Text& reference, Text& text) override;
     bool showWindow(Interp&, const Text& thing, const Text& mode, const Text& title,
                     const Text& target) override;
 
