@@ -4,6 +4,8 @@
 // client messages to the root.
 #include "platform/x11_windows.h"
 
+#include "platform/utf8.h"
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -91,78 +93,30 @@ std::vector<uint32_t> valueWords(const xcb_get_property_reply_t* r, xcb_atom_t t
     return out;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::string latin1ToUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char c : s) appendUtf8(out, static_cast<unsigned char>(c));
-    return out;
+    std::u16string units;
+    units.reserve(s.size());
+    for (char c : s) units.push_back(static_cast<unsigned char>(c));
+    return utf16ToUtf8(units);
 }
 
 // Well-formed UTF-8: each ill-formed sequence becomes U+FFFD. A text cut by a read bound loses
 // its unfinished last character instead.
 std::string cleanUtf8(std::string_view s, bool cut) {
-    std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
+    if (cut) {
+        // Back over the continuation bytes to the last lead byte; drop it when its sequence
+        // needs more bytes than the cut left.
+        size_t lead = s.size();
+        while (lead > 0 && s.size() - lead < 4 &&
+               (static_cast<unsigned char>(s[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            const auto b = static_cast<unsigned char>(s[lead - 1]);
+            const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (s.size() - (lead - 1) < need) s = s.substr(0, lead - 1);
         }
-        size_t more = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0) lo = 0xA0; // no overlong forms
-            if (b == 0xED) hi = 0x9F; // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F; // nothing above U+10FFFF
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        size_t good = 1;
-        while (good <= more && i + good < s.size()) {
-            const auto c = static_cast<unsigned char>(s[i + good]);
-            const bool fits = good == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-            if (!fits) break;
-            ++good;
-        }
-        if (good == more + 1) {
-            out.append(s.substr(i, good));
-        } else if (i + good >= s.size() && cut) {
-            break;
-        } else {
-            out += "\xEF\xBF\xBD";
-        }
-        i += good;
     }
-    return out;
+    return utf16ToUtf8(utf8ToUtf16(s));
 }
 
 class SigpipeBlock {

@@ -21,66 +21,46 @@ namespace tavomi::ui {
 
 namespace {
 
-bool hasKeys(Kind k) {
-    switch (k) {
-    case Kind::TextBox:
-    case Kind::MultiText:
-    case Kind::ComboList:
-    case Kind::List:
-    case Kind::Check:
-    case Kind::Option:
-        return true;
-    default:
-        return false;
-    }
-}
+// Which happenings each kind reports; kinds not listed report none of these.
+enum EventBits : unsigned {
+    kKeys = 1,       // key down and up
+    kCharacters = 2, // characters typed
+    kMouse = 4,      // mouse down, move and up
+    kFocus = 8,      // entering and leaving
+    kClickOnUp = 16, // をクリック when the mouse goes up over it (the others have a signal)
+    kDouble = 32,    // double click
+};
+constexpr unsigned kTextEvents = kKeys | kCharacters | kMouse | kFocus | kClickOnUp | kDouble;
+constexpr unsigned kPictureEvents = kMouse | kClickOnUp | kDouble;
 
-bool hasCharacters(Kind k) {
-    return k == Kind::TextBox || k == Kind::MultiText || k == Kind::ComboList || k == Kind::List;
-}
+struct KindEvents {
+    Kind kind;
+    unsigned bits;
+};
+constexpr KindEvents kKindEvents[] = {
+    {Kind::Window, kPictureEvents},
+    {Kind::Button, kMouse | kFocus},
+    {Kind::TextBox, kTextEvents},
+    {Kind::MultiText, kTextEvents},
+    {Kind::Picture, kPictureEvents},
+    {Kind::Image, kPictureEvents},
+    {Kind::Label, kPictureEvents},
+    {Kind::DropList, kFocus | kDouble},
+    {Kind::ComboList, kKeys | kCharacters | kFocus | kDouble},
+    {Kind::VScroll, kFocus},
+    {Kind::HScroll, kFocus},
+    {Kind::Check, kKeys | kMouse | kFocus},
+    {Kind::Option, kKeys | kMouse | kFocus | kDouble},
+    {Kind::List, kKeys | kCharacters | kMouse | kFocus | kDouble},
+    {Kind::Frame, kPictureEvents},
+    {Kind::Shape, kMouse | kClickOnUp},
+    {Kind::Line, kMouse | kClickOnUp},
+};
 
-bool hasMouse(Kind k) {
-    return k != Kind::DropList && k != Kind::ComboList && k != Kind::VScroll &&
-           k != Kind::HScroll && k != Kind::Timer;
-}
-
-bool hasFocusEvents(Kind k) {
-    switch (k) {
-    case Kind::Picture:
-    case Kind::Image:
-    case Kind::Label:
-    case Kind::Frame:
-    case Kind::Shape:
-    case Kind::Line:
-    case Kind::Timer:
-        return false;
-    default:
-        return true;
-    }
-}
-
-// Kinds whose click comes from the mouse going up over them (buttons, lists and scroll bars
-// have a signal of their own).
-bool clickOnMouseUp(Kind k) {
-    switch (k) {
-    case Kind::TextBox:
-    case Kind::MultiText:
-    case Kind::Picture:
-    case Kind::Image:
-    case Kind::Label:
-    case Kind::Frame:
-    case Kind::Shape:
-    case Kind::Line:
-    case Kind::Window:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool hasDoubleClick(Kind k) {
-    return k != Kind::Button && k != Kind::Check && k != Kind::VScroll && k != Kind::HScroll &&
-           k != Kind::Timer && k != Kind::Shape && k != Kind::Line;
+bool raises(Kind k, unsigned bit) {
+    for (const auto& e : kKindEvents)
+        if (e.kind == k) return (e.bits & bit) != 0;
+    return false;
 }
 
 int buttonOf(Qt::MouseButton b) {
@@ -215,7 +195,7 @@ void EventRouter::attach(UiObject& o) {
         return;
     }
     w->installEventFilter(this);
-    if (hasMouse(o.kind)) w->setMouseTracking(true);
+    if (raises(o.kind, kMouse)) w->setMouseTracking(true);
     if (auto* area = qobject_cast<QPlainTextEdit*>(w)) {
         // Mouse and drops of a multi-line box arrive at its viewport.
         area->viewport()->setProperty("tavomiId", QVariant::fromValue<qulonglong>(id));
@@ -296,7 +276,7 @@ void EventRouter::timerTick(ObjectId id) {
 
 void EventRouter::mouse(ObjectId id, QMouseEvent* e, int phase) {
     UiObject* o = st_.find(id);
-    if (!o || (!o->win && !hasMouse(o->kind))) return;
+    if (!o || (!o->win && !raises(o->kind, kMouse))) return;
     st_.ev.mouseX = static_cast<int>(e->position().x());
     st_.ev.mouseY = static_cast<int>(e->position().y());
     const Kind kind = o->kind;
@@ -316,12 +296,12 @@ void EventRouter::mouse(ObjectId id, QMouseEvent* e, int phase) {
         if (button == 1) runObjectEvent(in_, st_, id, u"を左クリック");
         if (button == 2) runObjectEvent(in_, st_, id, u"を右クリック");
         runObjectEvent(in_, st_, id, u"でマウスのボタンを上げる");
-        if (button == 1 && clickOnMouseUp(kind)) {
+        if (button == 1 && raises(kind, kClickOnUp)) {
             UiObject* still = st_.find(id);
             if (still && still->widget && still->widget->rect().contains(e->position().toPoint()))
                 runObjectEvent(in_, st_, id, u"をクリック");
         }
-    } else if (phase == 3 && hasDoubleClick(kind)) {
+    } else if (phase == 3 && raises(kind, kDouble)) {
         runObjectEvent(in_, st_, id, u"をダブルクリック");
     }
 }
@@ -342,7 +322,7 @@ bool EventRouter::key(ObjectId id, QWidget* target, QKeyEvent* e, bool down) {
     const Text verb = down ? u"を押す" : u"を離す";
     if (!runWindowEvent(in_, st_, window, u"でキーボード" + st_.ev.keyName + verb))
         runWindowEvent(in_, st_, window, u"でキーボード" + verb);
-    if (!isWindow && hasKeys(kind) && st_.find(id))
+    if (!isWindow && raises(kind, kKeys) && st_.find(id))
         runObjectEvent(in_, st_, id, u"でキーボード" + verb);
     bool replaced = false;
     int newCode = st_.ev.keyCode, newShift = st_.ev.shift;
@@ -354,7 +334,7 @@ bool EventRouter::key(ObjectId id, QWidget* target, QKeyEvent* e, bool down) {
     bool charReplaced = false;
     int newChar = 0;
     if (down && !replaced && !typed.isEmpty() && typed.at(0).unicode() >= 0x20 &&
-        (isWindow || hasCharacters(kind)) && st_.find(id)) {
+        (isWindow || raises(kind, kCharacters)) && st_.find(id)) {
         const int ch = typed.at(0).unicode();
         st_.ev.keyCode = ch;
         st_.ev.keyName = shortKeyName(ch);
@@ -481,10 +461,10 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* e) {
         mouse(id, static_cast<QMouseEvent*>(e), 3);
         break;
     case QEvent::FocusIn:
-        if (!o->win && hasFocusEvents(o->kind)) runObjectEvent(in_, st_, id, u"に入る");
+        if (!o->win && raises(o->kind, kFocus)) runObjectEvent(in_, st_, id, u"に入る");
         break;
     case QEvent::FocusOut:
-        if (!o->win && hasFocusEvents(o->kind)) runObjectEvent(in_, st_, id, u"を離れる");
+        if (!o->win && raises(o->kind, kFocus)) runObjectEvent(in_, st_, id, u"を離れる");
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
