@@ -263,7 +263,6 @@ struct WindowDropCase {
     const char* id;
     std::u16string_view procedures;
     std::u16string_view log;
-    const char* fault = nullptr; // a known fault of the layer: the case is skipped
 };
 
 // The drop handler puts each path in それ before the call, but entering the procedure empties
@@ -293,7 +292,6 @@ class WindowDrop : public testing::TestWithParam<WindowDropCase> {};
 
 TEST_P(WindowDrop, ReachesTheProceduresTheProgramHas) {
     const WindowDropCase& c = GetParam();
-    if (c.fault) GTEST_SKIP() << c.fault;
     GuiSession s;
     bool accepted = false;
     s.onWait([&] {
@@ -321,7 +319,6 @@ struct DeleteCase {
     const char* id;
     std::u16string_view program; // waits; ボタン２ then reports on the deleted object
     std::function<void(GuiSession&)> trigger;
-    const char* fault = nullptr; // a known fault of the layer: the case is skipped
 };
 
 // Each program deletes an object from inside one of its own event procedures; a click on
@@ -395,7 +392,6 @@ class DeletedInItsEvent : public testing::TestWithParam<DeleteCase> {};
 
 TEST_P(DeletedInItsEvent, IsGoneSafelyAndLaterUseReportsIt) {
     const DeleteCase& c = GetParam();
-    if (c.fault) GTEST_SKIP() << c.fault;
     GuiSession s;
     bool goneAtOnce = false;
     s.onWait([&] {
