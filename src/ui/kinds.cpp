@@ -95,6 +95,13 @@ const KindInfo* kindOfLookupName(TextView name, size_t& wordLength) {
     return nullptr;
 }
 
+bool beginsWithKindWord(TextView text) {
+    size_t wordLength = 0;
+    Text kindWord;
+    return kindOfLookupName(text, wordLength) || windowTypeOf(text, kindWord) >= 0 ||
+           startsWith(text, u"タイマー");
+}
+
 int windowTypeOf(TextView text, Text& kindWord) {
     for (const auto& w : kWindowKinds)
         if (startsWith(text, w.word)) {

@@ -57,6 +57,10 @@ const KindInfo* kindOfCreationText(TextView text);
 // The kind for a name in lookup order (which spells the shape シェイプ); nullptr when none.
 const KindInfo* kindOfLookupName(TextView name, size_t& wordLength);
 
+// Whether `text` begins with a word that names objects by kind (control kinds as names are
+// written, window kinds, タイマー).
+bool beginsWithKindWord(TextView text);
+
 // Window kinds with their type numbers; -1 when `text` does not begin with one.
 int windowTypeOf(TextView text, Text& kindWord);
 

@@ -55,6 +55,8 @@ bool readObjectProperty(Interp& in, UiState& st, const Text& text, const Text& a
 bool isObjectPropertyPath(Interp& in, UiState& st, const Text& text);
 void writeObjectProperty(Interp& in, UiState& st, const Text& text, const Text& source);
 void applyAnchor(UiState& st, WindowData& w, ObjectId id);
+// The text of a single- or multi-line text box (line breaks CR LF); false for other objects.
+bool textBoxText(const UiObject& o, Text& text);
 void applyAllAnchors(UiState& st, UiObject& window);
 
 } // namespace tavomi::ui

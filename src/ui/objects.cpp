@@ -169,7 +169,7 @@ bool validObjectName(TextView name) {
 
 // `NewObj`: the control a creation text names in `window`, found or made.
 UiObject* newObj(Interp& in, UiState& st, UiObject& window, TextView text, const Text& alias,
-                 Text& resultName) {
+                 Text& resultName, bool& created) {
     const KindInfo* info = kindOfCreationText(text);
     if (!info) {
         // Plug-in kinds arrive with their own part of the toolkit.
@@ -195,6 +195,7 @@ UiObject* newObj(Interp& in, UiState& st, UiObject& window, TextView text, const
     WindowData& w = *window.win;
     UiObject* o = nullptr;
     if (auto it = w.collObj.find(nameKey(name)); it != w.collObj.end()) o = st.find(it->second);
+    created = !o;
     if (!o) {
         const int index = w.counters[static_cast<size_t>(info->kind)] + 1;
         o = loadElement(in, st, window, info->kind, index);
@@ -402,7 +403,8 @@ UiObject* createFromText(Interp& in, UiState& st, TextView text, const Text& ali
     UiObject* window = currentWindowObject(in, st);
     if (!window) return nullptr;
     Text name;
-    UiObject* o = newObj(in, st, *window, t, alias, name);
+    bool created = false;
+    UiObject* o = newObj(in, st, *window, t, alias, name, created);
     if (!o) return nullptr;
     if (!name.empty()) {
         if (!validObjectName(name))
@@ -413,8 +415,9 @@ UiObject* createFromText(Interp& in, UiState& st, TextView text, const Text& ali
             registerName(st, *window->win, *o, name);
     }
     if (visible && o->widget) o->widget->show();
-    // A container set by 場所 (a frame or picture) takes the new control.
-    UiObject* box = st.find(st.container);
+    // A container set by 場所 (a frame or picture) takes a new control; one made again stays
+    // where it is.
+    UiObject* box = created ? st.find(st.container) : nullptr;
     if (box && !box->win && box->widget && o->widget && box->id != o->id) {
         o->widget->setParent(box->widget);
         o->container = box->id;

@@ -91,10 +91,7 @@ bool isObjectPropertyPath(Interp& in, UiState& st, const Text& text) {
     if (isVirtualObject(objectText)) return true;
     // A path whose object part is written with a kind word names an object even when that
     // object is gone: writing to it reports the missing object instead of making a variable.
-    size_t wordLength = 0;
-    Text kindWord;
-    return !property.empty() &&
-           (kindOfLookupName(objectText, wordLength) || windowTypeOf(objectText, kindWord) >= 0);
+    return !property.empty() && beginsWithKindWord(objectText);
 }
 
 void writeObjectProperty(Interp& in, UiState& st, const Text& text, const Text& source) {

@@ -86,11 +86,7 @@ Text caption(UiObject& o) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdU16String();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdU16String();
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title().toStdU16String();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdU16String();
-    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
-        // The language's line break is CR LF.
-        return replaceAll(t->toPlainText().toStdU16String(), u"\n", u"\r\n");
-    }
+    if (Text text; textBoxText(o, text)) return text;
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText().toStdU16String();
     if (auto* l = qobject_cast<QListWidget*>(w))
         return l->currentItem() ? l->currentItem()->text().toStdU16String() : Text();
@@ -261,6 +257,19 @@ void setFontPart(QWidget* w, const std::function<void(QFont&)>& change) {
 }
 
 } // namespace
+
+bool textBoxText(const UiObject& o, Text& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(o.widget.data())) {
+        text = e->text().toStdU16String();
+        return true;
+    }
+    if (auto* t = qobject_cast<QPlainTextEdit*>(o.widget.data())) {
+        // The language's line break is CR LF.
+        text = replaceAll(t->toPlainText().toStdU16String(), u"\n", u"\r\n");
+        return true;
+    }
+    return false;
+}
 
 void applyAnchor(UiState& st, WindowData& w, ObjectId id) {
     auto it = w.collObjAnchor.find(id);

@@ -22,16 +22,20 @@ namespace {
 // Whether a text could name an object before the program has used any window: then only
 // kind words and the special names can, so other texts never start the toolkit.
 bool mightNameObject(TextView text) {
-    Text t = trimBlanks(text);
-    size_t wordLength = 0;
-    Text kindWord;
-    return kindOfLookupName(t, wordLength) || windowTypeOf(t, kindWord) >= 0 ||
-           startsWith(t, u"タイマー") || startsWith(t, u"アクティブ");
+    const Text t = trimBlanks(text);
+    return beginsWithKindWord(t) || startsWith(t, u"アクティブ");
 }
 
 UiState* stateFor(Interp& in, TextView text) {
     if (UiState* st = existingUiState(in)) return st;
     return mightNameObject(text) ? &uiState(in) : nullptr;
+}
+
+// The object a file command's を-argument names; a quoted or computed text names a file.
+UiObject* namedObject(Interp& in, const Text& reference, UiState*& st) {
+    if (reference.empty() || openerGroup(reference[0]) != 0) return nullptr;
+    st = stateFor(in, reference);
+    return st ? resolveReference(in, *st, reference, true, nullptr) : nullptr;
 }
 
 } // namespace
@@ -197,10 +201,8 @@ bool WindowLayer::createObject(Interp& in, Statement& s) {
 }
 
 bool WindowLayer::deleteSelection(Interp& in, const Text& reference) {
-    // A quoted or computed text names a file, not an object.
-    if (reference.empty() || openerGroup(reference[0]) != 0) return false;
-    UiState* st = stateFor(in, reference);
-    UiObject* o = st ? resolveReference(in, *st, reference, true, nullptr) : nullptr;
+    UiState* st = nullptr;
+    UiObject* o = namedObject(in, reference, st);
     if (!o) return false;
     if (auto* line = qobject_cast<QLineEdit*>(o->widget.data())) {
         if (line->hasSelectedText()) line->del();
@@ -213,20 +215,9 @@ bool WindowLayer::deleteSelection(Interp& in, const Text& reference) {
 }
 
 bool WindowLayer::objectText(Interp& in, const Text& reference, Text& text) {
-    if (reference.empty() || openerGroup(reference[0]) != 0) return false;
-    UiState* st = stateFor(in, reference);
-    UiObject* o = st ? resolveReference(in, *st, reference, true, nullptr) : nullptr;
-    if (!o) return false;
-    if (auto* line = qobject_cast<QLineEdit*>(o->widget.data())) {
-        text = line->text().toStdU16String();
-        return true;
-    }
-    if (auto* area = qobject_cast<QPlainTextEdit*>(o->widget.data())) {
-        // The language's line break is CR LF.
-        text = replaceAll(area->toPlainText().toStdU16String(), u"\n", u"\r\n");
-        return true;
-    }
-    return false;
+    UiState* st = nullptr;
+    UiObject* o = namedObject(in, reference, st);
+    return o && textBoxText(*o, text);
 }
 
 bool WindowLayer::isMainWindow(Interp& in, ObjectId id) {

@@ -473,6 +473,20 @@ TEST(X11WindowsNoServer, GivesNothing) {
     }
 }
 
+// What one call sent to the root: nothing when `window` is XCB_NONE, else one client message
+// of `type` to `window` whose data word `sourceWord` says the request comes from a pager.
+void expectSent(const std::vector<Message>& got, const std::string& title, xcb_window_t window,
+                xcb_atom_t type, size_t sourceWord) {
+    if (window == XCB_NONE) {
+        EXPECT_TRUE(got.empty()) << title;
+        return;
+    }
+    ASSERT_EQ(got.size(), 1u) << title;
+    EXPECT_EQ(got[0].window, window) << title;
+    EXPECT_EQ(got[0].type, type) << title;
+    EXPECT_EQ(got[0].data[sourceWord], 2u) << title << ": source is a pager";
+}
+
 class X11Windows : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -658,15 +672,7 @@ TEST_F(X11Windows, ActivateAsksTheWindowManagerForTheBestMatch) {
     const xcb_atom_t activeWindow = wm.atom("_NET_ACTIVE_WINDOW");
     for (const Case& k : cases) {
         EXPECT_EQ(windows->activate(k.title), k.expected != XCB_NONE) << k.title;
-        const std::vector<Message> got = wm.messages(*windows);
-        if (k.expected == XCB_NONE) {
-            EXPECT_TRUE(got.empty()) << k.title;
-            continue;
-        }
-        ASSERT_EQ(got.size(), 1u) << k.title;
-        EXPECT_EQ(got[0].window, k.expected) << k.title;
-        EXPECT_EQ(got[0].type, activeWindow) << k.title;
-        EXPECT_EQ(got[0].data[0], 2u) << k.title << ": source is a pager";
+        expectSent(wm.messages(*windows), k.title, k.expected, activeWindow, 0);
     }
 }
 
@@ -691,15 +697,7 @@ TEST_F(X11Windows, CloseByTitleAsksForExactTitlesOnly) {
     const xcb_atom_t closeWindow = wm.atom("_NET_CLOSE_WINDOW");
     for (const Case& k : cases) {
         EXPECT_EQ(windows->closeByTitle(k.title), k.expected != XCB_NONE) << k.title;
-        const std::vector<Message> got = wm.messages(*windows);
-        if (k.expected == XCB_NONE) {
-            EXPECT_TRUE(got.empty()) << k.title;
-            continue;
-        }
-        ASSERT_EQ(got.size(), 1u) << k.title;
-        EXPECT_EQ(got[0].window, k.expected) << k.title;
-        EXPECT_EQ(got[0].type, closeWindow) << k.title;
-        EXPECT_EQ(got[0].data[1], 2u) << k.title << ": source is a pager";
+        expectSent(wm.messages(*windows), k.title, k.expected, closeWindow, 1);
     }
 }
 
