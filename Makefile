@@ -13,7 +13,9 @@ SANITIZE_CXX ?= g++
 FUZZ_SECONDS ?= 60
 CTEST_JOBS   ?= 2
 
-CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+# One set of flags for every plain build (warnings are errors in all of them), so `make run`
+# followed by `make test` compiles nothing twice.
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAVOMI_WERROR=ON
 CTEST     = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS) --test-dir
 
 FUZZ_ABS := $(abspath $(FUZZ_DIR))
@@ -27,17 +29,20 @@ build: deps
 	$(CONFIGURE) -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR)
 
-run: build
+# Only the runtime: a newcomer's first run does not wait for the test programs.
+run: deps
+	$(CONFIGURE) -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --target tavomi
 	$(BUILD_DIR)/tavomi --console examples/hello.kex
 
 test: deps
-	$(CONFIGURE) -B $(BUILD_DIR) -DTAVOMI_WERROR=ON
+	$(CONFIGURE) -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR)
 	$(CTEST) $(BUILD_DIR)
 
 sanitize: deps
 	$(CONFIGURE) -B $(ASAN_DIR) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
-	    -DTAVOMI_SANITIZE=ON -DTAVOMI_WERROR=ON
+	    -DTAVOMI_SANITIZE=ON
 	cmake --build $(ASAN_DIR)
 	UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp $(CTEST) $(ASAN_DIR)
@@ -46,7 +51,7 @@ sanitize: deps
 # and working folder are inside $(FUZZ_DIR), so nothing the evaluated programs do lands elsewhere.
 fuzz: deps
 	$(CONFIGURE) -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ \
-	    -DTAVOMI_FUZZ=ON -DTAVOMI_SANITIZE=ON -DTAVOMI_TESTS=ON
+	    -DTAVOMI_FUZZ=ON -DTAVOMI_SANITIZE=ON -DTAVOMI_TESTS=ON -DTAVOMI_WERROR=OFF
 	cmake --build $(FUZZ_DIR) --target fuzz_core
 	mkdir -p $(FUZZ_ABS)/corpus $(FUZZ_ABS)/artifacts $(FUZZ_ABS)/work $(FUZZ_ABS)/home/tmp
 	cd $(FUZZ_ABS)/work && \
