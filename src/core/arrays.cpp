@@ -189,6 +189,20 @@ Text elementAt(TextView list, long i) {
     return Text(list.substr(b, e == TextView::npos ? TextView::npos : e - b));
 }
 
+Text looseElementAt(TextView list, size_t i) {
+    auto isComma = [](char16_t c) { return c == u',' || c == u'、' || c == u'，'; };
+    if (i < 1) return Text();
+    size_t b = 0;
+    for (size_t k = 1; k < i; ++k) {
+        while (b < list.size() && !isComma(list[b])) ++b;
+        if (b >= list.size()) return Text();
+        ++b;
+    }
+    size_t e = b;
+    while (e < list.size() && !isComma(list[e])) ++e;
+    return Text(list.substr(b, e - b));
+}
+
 Text replaceElement(TextView list, long i, TextView value) {
     if (i < 1) return Text(value);
     std::vector<Text> parts = splitText(list, u",");

@@ -20,6 +20,8 @@ bool dictSet(TextView dict, TextView key, TextView value, Text& out);
 Text normaliseCommas(TextView t);
 // Element i (1-based) of a comma list; empty when absent.
 Text elementAt(TextView list, long i);
+// Element i (1-based) of a list whose "、" and "，" count as ","; empty when absent.
+Text looseElementAt(TextView list, size_t i);
 // The list with element i replaced (extended with empty elements when short).
 Text replaceElement(TextView list, long i, TextView value);
 

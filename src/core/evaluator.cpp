@@ -102,13 +102,16 @@ bool isOperatorChar(char16_t c) {
 
 } // namespace
 
-const Interp::Plan& Interp::planFor(TextView textView) {
+// Plans stay alive for the whole run, as evaluations further up may be using them; once the
+// cache is full, further texts are planned into the caller's scratch plan each time.
+const Interp::Plan& Interp::planFor(TextView textView, Plan& scratch) {
     auto it = planCache_.find(textView);
     if (it != planCache_.end()) return *it->second;
     Text text(textView);
-    if (planCache_.size() > kPlanCacheLimit) planCache_.clear();
-    auto plan = std::make_unique<Plan>();
-    Plan& p = *plan;
+    const bool cached = planCache_.size() < kPlanCacheLimit;
+    auto plan = cached ? std::make_unique<Plan>() : nullptr;
+    Plan& p = cached ? *plan : scratch;
+    p = Plan();
     if (isNumeric(text)) {
         p.kind = Plan::Literal;
         p.literal = text;
@@ -176,18 +179,22 @@ const Interp::Plan& Interp::planFor(TextView textView) {
             p.literal = t;
         }
     }
+    if (p.kind == Plan::Literal || p.kind == Plan::Quote || p.kind == Plan::NameCall)
+        p.constant = Value(p.literal);
+    if (!cached) return p;
     return *planCache_.emplace(std::move(text), std::move(plan)).first->second;
 }
 
-Text Interp::evaluate(TextView text) {
-    if (stackExhausted()) return Text();
-    const Plan& p = planFor(text);
+Value Interp::evaluateValue(TextView text) {
+    if (stackExhausted()) return Value();
+    Plan scratch;
+    const Plan& p = planFor(text, scratch);
     switch (p.kind) {
     case Plan::Empty:
-        return Text();
+        return Value();
     case Plan::Literal:
     case Plan::Quote:
-        return p.literal;
+        return p.constant;
     case Plan::Embedded: {
         Text out;
         for (const auto& [kind, piece] : p.segments) {
@@ -195,55 +202,65 @@ Text Interp::evaluate(TextView text) {
                 out.append(piece);
                 continue;
             }
-            Text v = evaluate(piece);
-            if (v != piece) out.append(v);
+            Value v = evaluateValue(piece);
+            if (v.view() != piece) out.append(v.view());
         }
-        return out;
+        return Value(std::move(out));
     }
     case Plan::List: {
         std::vector<Text> items;
         items.reserve(p.items.size());
-        for (const Text& item : p.items) items.push_back(escapeElement(evaluate(item)));
-        if (items.size() == 1) return unescapeElement(items[0]);
-        return joinText(items, u",");
+        for (const Text& item : p.items) items.push_back(escapeElement(evaluateValue(item).view()));
+        if (items.size() == 1) return Value(unescapeElement(items[0]));
+        return Value(joinText(items, u","));
     }
     case Plan::Inner:
-        return evaluate(p.left);
+        return evaluateValue(p.left);
     case Plan::Concat: {
-        Text left = evaluate(p.left);
-        return left + evaluate(p.right);
+        Value left = evaluateValue(p.left);
+        Value right = evaluateValue(p.right);
+        // Either side empty: the other side is the value, shared.
+        if (right.empty()) return left;
+        if (left.empty()) return right;
+        Text out;
+        out.reserve(left.size() + right.size());
+        out.append(left.view());
+        out.append(right.view());
+        return Value(std::move(out));
     }
     case Plan::Arith: {
         // An operator only inside a call's brackets (１６進数(-1)) leaves one operand: the
         // call's own text is the value, not that text read as a number.
-        const ArithCode& code = compileArithmetic(p.literal);
+        ArithCode scratchCode;
+        const ArithCode& code = compileArithmetic(p.literal, scratchCode);
         // (The call must be closed and must differ from this text, or it would come back here.)
         if (code.code.size() == 1 && code.code[0].op == ArithCode::Eval &&
             code.code[0].text.find(u'（') != Text::npos && endsWith(code.code[0].text, u"）") &&
             code.code[0].text != p.literal)
-            return evaluate(code.code[0].text);
-        return formatNumber(evaluateArithmetic(p.literal));
+            return evaluateValue(code.code[0].text);
+        return Value::fromNumber(evaluateArithmetic(p.literal));
     }
     case Plan::NameCall:
-        return evaluateNameOrCall(text, p);
+        return evaluateNameOrCall(p);
     }
-    return Text();
+    return Value();
 }
 
-Text Interp::evaluateNameOrCall(TextView, const Plan& p) {
-    Text value;
+Value Interp::evaluateNameOrCall(const Plan& p) {
+    Value value;
     if (getVariable(p.name, p.args, value)) return value;
     if (p.args.empty() && namedConstants_) {
         for (const auto& [name, v] : *namedConstants_)
-            if (name == p.name) return v;
+            if (name == p.name) return Value(v);
     }
     bool found = false;
-    value = callFunction(p.name, p.args, found);
-    if (found) return value;
-    if (objects && objects->readProperty(*this, p.name, p.args, value)) return value;
+    Text answer = callFunction(p.name, p.args, found);
+    if (found) return Value(std::move(answer));
+    if (objects && objects->readProperty(*this, p.name, p.args, answer))
+        return Value(std::move(answer));
     if (findProcedure(p.name)) {
         callProcedure(p.name, p.args, true, currentStatementPtr);
-        return result_;
+        return Value(result_);
     }
     if (p.args.empty()) {
         // A function with particles written after its arguments: 10まで乱数.
@@ -255,7 +272,7 @@ Text Interp::evaluateNameOrCall(TextView, const Plan& p) {
             for (const Text& particle : e->joshi)
                 if (endsWith(trimBlanks(argText), particle)) {
                     bool dummy = false;
-                    return callFunction(e->name, argText, dummy);
+                    return Value(callFunction(e->name, argText, dummy));
                 }
         }
     }
@@ -264,7 +281,7 @@ Text Interp::evaluateNameOrCall(TextView, const Plan& p) {
         if (error.mode == 4)
             raiseErrorText(u"%1は、変数ですが何も保存されていません", 0, kIconQuestion, p.literal);
     }
-    return p.literal;
+    return p.constant;
 }
 
 Text Interp::callFunction(const Text& name, const Text& args, bool& found) {
@@ -285,7 +302,7 @@ Text Interp::callFunction(const Text& name, const Text& args, bool& found) {
 }
 
 double Interp::evaluateNumber(TextView text) {
-    return numericValue(evaluate(text));
+    return evaluateValue(text).number();
 }
 
 Text Interp::evaluateWithNames(TextView text, int table) {
@@ -297,11 +314,10 @@ Text Interp::evaluateWithNames(TextView text, int table) {
     return v;
 }
 
-const ArithCode& Interp::compileArithmetic(TextView textView) {
+const ArithCode& Interp::compileArithmetic(TextView textView, ArithCode& scratch) {
     auto it = arithCache_.find(textView);
     if (it != arithCache_.end()) return *it->second;
     Text text(textView);
-    if (arithCache_.size() > kPlanCacheLimit) arithCache_.clear();
 
     // Tokenise. Quoted text is kept whole so its characters are never read as operators.
     std::vector<Text> tokens;
@@ -385,7 +401,10 @@ const ArithCode& Interp::compileArithmetic(TextView textView) {
         stack.pop_back();
     }
 
-    auto code = std::make_unique<ArithCode>();
+    const bool cached = arithCache_.size() < kPlanCacheLimit;
+    auto owned = cached ? std::make_unique<ArithCode>() : nullptr;
+    ArithCode* code = cached ? owned.get() : &scratch;
+    code->code.clear();
     for (const Text& tok : output) {
         ArithCode::Item item;
         if (tok.size() == 1 && opCode(tok[0])) {
@@ -402,12 +421,14 @@ const ArithCode& Interp::compileArithmetic(TextView textView) {
         }
         code->code.push_back(std::move(item));
     }
-    return *arithCache_.emplace(std::move(text), std::move(code)).first->second;
+    if (!cached) return *code;
+    return *arithCache_.emplace(std::move(text), std::move(owned)).first->second;
 }
 
 double Interp::evaluateArithmetic(TextView text) {
     if (stackExhausted()) return 0;
-    const ArithCode& code = compileArithmetic(text);
+    ArithCode scratch;
+    const ArithCode& code = compileArithmetic(text, scratch);
     std::vector<double> st;
     st.reserve(code.code.size());
     for (const auto& item : code.code) {
@@ -423,7 +444,7 @@ double Interp::evaluateArithmetic(TextView text) {
                     continue;
                 }
             }
-            st.push_back(numericValue(evaluate(item.text)));
+            st.push_back(evaluateValue(item.text).number());
             continue;
         }
         default:

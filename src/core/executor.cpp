@@ -103,13 +103,16 @@ void Interp::executeStatement(Statement& st) {
         break;
     }
     case kKindAssign: {
-        const Plan& plan = planFor(st.object);
-        if (plan.kind == Plan::Arith && compileArithmetic(plan.literal).code.size() > 1)
+        Plan scratch;
+        ArithCode scratchCode;
+        const Plan& plan = planFor(st.object, scratch);
+        if (plan.kind == Plan::Arith &&
+            compileArithmetic(plan.literal, scratchCode).code.size() > 1)
             setVariableNumber(st.verb, evaluateArithmetic(plan.literal));
         else if (plan.kind == Plan::Concat && appendInPlace(st.verb, plan))
             break;
         else
-            setVariable(st.verb, evaluate(st.object));
+            setVariable(st.verb, evaluateValue(st.object));
         break;
     }
     case kKindSetting:
@@ -122,7 +125,7 @@ void Interp::executeStatement(Statement& st) {
         if (objects && objects->isPropertyTarget(*this, st.verb))
             objects->writeProperty(*this, st.verb, st.object);
         else
-            setVariable(st.verb, evaluate(st.object));
+            setVariable(st.verb, evaluateValue(st.object));
         break;
     case kKindCondition:
         runIfStatement(st);
@@ -141,30 +144,30 @@ void Interp::executeStatement(Statement& st) {
     }
 }
 
-// X＝X＆「…」 appends to X where it stands instead of copying the whole text twice. Only when
-// the appended part is a literal, so evaluating it cannot change X first.
+// X＝X＆… appends to X where it stands instead of copying the whole text. The right side is
+// evaluated first as it would be anyway; when that changed X, the value is built the ordinary
+// way from X as it was read.
 bool Interp::appendInPlace(const Text& target, const Plan& plan) {
-    if (trimBlanks(plan.left) != target) return false;
-    const Plan& right = planFor(plan.right);
+    if (target.find_first_of(u"（(") != Text::npos) return false;
+    Plan scratch;
+    const Plan& left = planFor(plan.left, scratch);
+    if (left.kind != Plan::NameCall || !left.args.empty() || left.name != target) return false;
     Variable* v = findVariable(target);
     if (!v) return false;
-    if (right.kind == Plan::Literal || right.kind == Plan::Quote || right.kind == Plan::Empty) {
-        v->append(right.kind == Plan::Empty ? Text() : right.literal);
+    const uint64_t before = v->changes();
+    Value old = v->value();
+    Value right = evaluateValue(plan.right);
+    if (findVariable(target) == v && v->changes() == before) {
+        old = Value(); // the variable now holds its text alone, so it grows where it stands
+        v->append(right.view());
         return true;
     }
-    // Another plain variable: reading it changes nothing, so the order does not matter.
-    if (right.kind == Plan::NameCall && right.args.empty()) {
-        Variable* other = findVariable(right.name);
-        if (!other) return false;
-        if (other == v) {
-            Text copy = v->text();
-            v->append(copy);
-        } else {
-            v->append(other->text());
-        }
-        return true;
-    }
-    return false;
+    Text joined;
+    joined.reserve(old.size() + right.size());
+    joined.append(old.view());
+    joined.append(right.view());
+    setVariable(target, Value(std::move(joined)));
+    return true;
 }
 
 void Interp::executeSentenceList(Statement& st) {

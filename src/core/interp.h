@@ -3,10 +3,12 @@
 #pragma once
 
 #include "core/codepage.h"
+#include "core/elements.h"
 #include "core/resources.h"
 #include "core/statement.h"
 #include "core/tables.h"
 #include "core/text.h"
+#include "core/value.h"
 #include "platform/dialogs.h"
 #include "platform/eventpump.h"
 
@@ -24,47 +26,42 @@ namespace tavomi {
 class DesktopWindows;
 
 // A variable: the name as first written and its value. A number assigned by arithmetic is kept
-// as a number and written out as text only when the text is read.
-struct Variable {
+// as a number and written out as text only when the text is read. While a program writes its
+// elements one by one, the variable holds an element form instead, joined to its text only
+// when the whole value is read.
+class Variable {
+  public:
     Text name;
 
-    const Text& text() const {
-        if (textStale_) {
-            value_ = formatNumber(number_);
-            textStale_ = false;
-        }
-        return value_;
-    }
+    const Value& value() const { return form_ ? form_->whole() : value_; }
+    const Text& text() const { return value().text(); }
     // The number the text reads as (numericValue), computed once per value.
-    double number() const {
-        if (numState_ == 0) {
-            number_ = numericValue(value_);
-            numState_ = 1;
-        }
-        return number_;
-    }
-    void set(Text v) {
+    double number() const { return value().number(); }
+    void set(Value v) {
         value_ = std::move(v);
-        numState_ = 0;
-        textStale_ = false;
-    }
-    void append(TextView more) {
-        text();
-        value_.append(more);
-        numState_ = 0;
+        form_.reset();
+        ++changes_;
     }
     // A whole number whose text is its exact decimal form.
     void setNumber(double n) {
-        number_ = n;
-        numState_ = 1;
-        textStale_ = true;
+        form_.reset();
+        if (!value_.assignNumber(n)) value_ = Value::fromNumber(n);
+        ++changes_;
     }
+    void append(TextView more);
+    // Counts changes, so a caller can tell whether evaluating something changed the variable.
+    uint64_t changes() const { return changes_; }
+    // The element form for reading (null when the variable holds a plain value).
+    const std::shared_ptr<ElementForm>& form() const { return form_; }
+    // The element form of that kind for a change that follows at once: made from the whole
+    // text when the variable holds another, and copied first when a reader still shares it.
+    // Null (and nothing changed) when the text is too long for an element form.
+    ElementForm* changeForm(ElementForm::Kind kind);
 
   private:
-    mutable Text value_;
-    mutable double number_ = 0;
-    mutable int8_t numState_ = 0; // 0 unknown, 1 known
-    mutable bool textStale_ = false;
+    Value value_;
+    std::shared_ptr<ElementForm> form_;
+    uint64_t changes_ = 0;
 };
 
 // Hash lookups by text or text view without building a key.
@@ -182,6 +179,7 @@ struct EvalPlan {
         NameCall
     } kind = Empty;
     Text literal;            // Literal, Quote
+    Value constant;          // Literal, Quote: the value; NameCall: the text as written
     Text left, right;        // Concat: the two sides; Inner: left is the inside
     Text name, args;         // NameCall
     std::vector<Text> items; // List pieces
@@ -240,7 +238,9 @@ class Interp {
     void waitSeconds(double seconds);
 
     // ---- Evaluation
-    Text evaluate(TextView text);
+    // The value of an argument text; a variable's value is shared, not copied.
+    Value evaluateValue(TextView text);
+    Text evaluate(TextView text) { return Text(evaluateValue(text).view()); }
     double evaluateNumber(TextView text);
     double evaluateArithmetic(TextView text);
     // Function call; `found` false when no function of that name answers.
@@ -259,9 +259,12 @@ class Interp {
     void runIfBlock(int start, int depth, bool executing);
 
     // ---- Variables
+    bool getVariable(const Text& name, const Text& index, Value& value);
     bool getVariable(const Text& name, const Text& index, Text& value);
+    bool getVariableRef(const Text& ref, Value& value);
     bool getVariableRef(const Text& ref, Text& value);
-    void setVariable(const Text& target, const Text& value);
+    void setVariable(const Text& target, Value value);
+    void setVariable(const Text& target, const Text& value) { setVariable(target, Value(value)); }
     // Assigns a number: a plain name keeps the number beside its text.
     void setVariableNumber(const Text& target, double value);
     void declareVariables(const Text& list);
@@ -389,9 +392,13 @@ class Interp {
     bool appendInPlace(const Text& target, const EvalPlan& plan);
     void runIfStatement(Statement& st);
     const CmdEntry* resolveCommand(Statement& st, bool& finished);
-    Text evaluateNameOrCall(TextView text, const Plan& plan);
-    const Plan& planFor(TextView text);
-    const ArithCode& compileArithmetic(TextView text);
+    Value evaluateNameOrCall(const Plan& plan);
+    bool readElement(Variable& v, const Text& index, Value& value);
+    bool readDictionaryPath(const Text& name, Value& value);
+    bool assignDictionaryPath(const Text& target, const Value& value);
+    bool assignIndexed(const Text& target, size_t open, const Value& value);
+    const Plan& planFor(TextView text, Plan& scratch);
+    const ArithCode& compileArithmetic(TextView text, ArithCode& scratch);
 
     Text result_;
     VarTable globals_;

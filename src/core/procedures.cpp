@@ -142,11 +142,11 @@ int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction
     std::vector<std::pair<Text, Text>> copyBack; // parameter name, caller's variable
     for (size_t i = 0; i < params.size() && i < args.size(); ++i) {
         Text arg = trimBlanks(args[i]);
-        Text value;
+        Value value;
         if (!arg.empty() && getVariable(arg, Text(), value)) {
             copyBack.emplace_back(params[i].name, arg);
         } else {
-            value = evaluate(arg);
+            value = evaluateValue(arg);
         }
         local->insert(params[i].name).set(std::move(value));
     }

@@ -55,16 +55,25 @@ std::vector<Text> cellsForEditing(const Text& row) {
 
 // 配列数: rows, the widest row, or all cells.
 Text fnCount(Interp& in, const Text& args) {
-    std::vector<Text> p = evalArgs(in, args, 2);
-    std::vector<Text> rows = splitRows(p[0]);
+    std::vector<Value> p = evalValues(in, args, 2);
+    // Counted where the text stands: a large array is not split into pieces for this.
+    TextView value = p[0].view();
+    if (endsWith(value, kCrLf)) value.remove_suffix(2);
+    const Text& mode = p[1].text();
     size_t count = 0;
-    if (p[1] == u"行") {
-        count = rows.size();
-    } else {
-        for (const Text& row : rows) {
-            size_t cells = splitCells(row).size();
-            count = p[1] == u"列" ? std::max(count, cells) : count + cells;
+    size_t b = 0;
+    while (!value.empty()) {
+        size_t e = value.find(kCrLf, b);
+        TextView row = value.substr(b, (e == TextView::npos ? value.size() : e) - b);
+        if (mode == u"行") {
+            ++count;
+        } else {
+            size_t cells = 1;
+            for (char16_t c : row) cells += c == u',' || c == u'、' || c == u'，';
+            count = mode == u"列" ? std::max(count, cells) : count + cells;
         }
+        if (e == TextView::npos) break;
+        b = e + 2;
     }
     return formatNumber(static_cast<double>(count));
 }

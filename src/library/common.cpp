@@ -18,6 +18,13 @@ std::vector<Text> evalArgs(Interp& in, const Text& args, size_t atLeast) {
     return out;
 }
 
+std::vector<Value> evalValues(Interp& in, const Text& args, size_t atLeast) {
+    std::vector<Value> out;
+    for (const Text& p : argPieces(args)) out.push_back(in.evaluateValue(p));
+    if (out.size() < atLeast) out.resize(atLeast);
+    return out;
+}
+
 long long toInteger(const Text& value) {
     double d = numericValue(value);
     if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return 0;

@@ -65,41 +65,42 @@ Text firstArg(Interp& in, const Text& args) {
 // ---- Cutting
 
 Text fnLeft(Interp& in, const Text& args) {
-    auto p = evalArgs(in, args, 2);
+    auto p = evalValues(in, args, 2);
     long long n;
-    if (!int32Arg(in, p[1], n)) return Text();
+    if (!int32Arg(in, p[1].text(), n)) return Text();
     if (n < 0) {
-        in.raiseError(5, kIconInformation, p[1]);
+        in.raiseError(5, kIconInformation, p[1].text());
         return Text();
     }
-    return p[0].substr(0, static_cast<size_t>(n));
+    return p[0].text().substr(0, static_cast<size_t>(n));
 }
 
 Text fnRight(Interp& in, const Text& args) {
-    auto p = evalArgs(in, args, 2);
+    auto p = evalValues(in, args, 2);
     long long n;
-    if (!int32Arg(in, p[1], n)) return Text();
+    if (!int32Arg(in, p[1].text(), n)) return Text();
     if (n < 0) {
-        in.raiseError(5, kIconInformation, p[1]);
+        in.raiseError(5, kIconInformation, p[1].text());
         return Text();
     }
-    size_t k = std::min(static_cast<size_t>(n), p[0].size());
-    return p[0].substr(p[0].size() - k);
+    const Text& t = p[0].text();
+    size_t k = std::min(static_cast<size_t>(n), t.size());
+    return t.substr(t.size() - k);
 }
 
 Text fnMid(Interp& in, const Text& args) {
     auto pieces = argPieces(args);
     if (pieces.size() < 2) return Text();
-    auto p = evalArgs(in, args, 3);
+    auto p = evalValues(in, args, 3);
     long long start, length = 0;
-    if (!int32Arg(in, p[1], start)) return Text();
+    if (!int32Arg(in, p[1].text(), start)) return Text();
     bool toEnd = pieces.size() < 3 || pieces[2].empty();
-    if (!toEnd && !int32Arg(in, p[2], length)) return Text();
+    if (!toEnd && !int32Arg(in, p[2].text(), length)) return Text();
     if (start < 1 || length < 0) {
         in.raiseError(31, kIconInformation);
         return Text();
     }
-    const Text& t = p[0];
+    const Text& t = p[0].text();
     if (static_cast<size_t>(start) > t.size()) return Text();
     size_t from = static_cast<size_t>(start - 1);
     return toEnd ? t.substr(from) : t.substr(from, static_cast<size_t>(length));
@@ -195,8 +196,8 @@ Text fnCut(Interp& in, const Text& args) {
 // ---- Replacing and trimming
 
 Text fnReplace(Interp& in, const Text& args) {
-    auto p = evalArgs(in, args, 3);
-    return replaceAll(p[0], p[1], p[2]);
+    auto p = evalValues(in, args, 3);
+    return replaceAll(p[0].view(), p[1].view(), p[2].view());
 }
 
 Text fnDelete(Interp& in, const Text& args) {
@@ -328,7 +329,7 @@ Text fnRepeat(Interp& in, const Text& args) {
 }
 
 Text fnLength(Interp& in, const Text& args) {
-    return number(static_cast<long long>(firstArg(in, args).size()));
+    return number(static_cast<long long>(evalValues(in, args, 1)[0].size()));
 }
 
 Text fnByteLength(Interp& in, const Text& args) {
@@ -359,17 +360,17 @@ Text fnCompare(Interp& in, const Text& args) {
 // ---- Searching
 
 Text fnFind(Interp& in, const Text& args) {
-    auto p = evalArgs(in, args, 4);
-    const Text& text = p[1];
+    auto p = evalValues(in, args, 4);
+    const Text& text = p[1].text();
     if (text.empty()) return u"0";
     long long start;
-    if (!int32Arg(in, p[0], start)) return Text();
+    if (!int32Arg(in, p[0].text(), start)) return Text();
     if (start < 1 || start > static_cast<long long>(text.size())) {
         in.raiseError(5, kIconInformation, text);
         return Text();
     }
     size_t pos, len;
-    TextSearch search(text, p[2], looseOption(p[3]));
+    TextSearch search(text, p[2].text(), looseOption(p[3].text()));
     return search.next(static_cast<size_t>(start - 1), pos, len) ? number(pos + 1) : u"0";
 }
 
