@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -20,6 +24,8 @@
 
 namespace tavomi {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A folder of its own under TMPDIR, and XDG_CONFIG_HOME / XDG_DATA_HOME pointing into it, so
 // test cases running side by side never share a store.
@@ -183,6 +189,64 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing) {
     auto names = s.valueNames(u"HKEY_CURRENT_USER", u"Race");
     ASSERT_TRUE(names);
     EXPECT_EQ(names->size(), static_cast<size_t>(kWriters * kEach));
+}
+
+// Keys nest at most kMaxKeyDepth deep. A file holding a far deeper header (as a program could
+// once write) loads, keeps that header as text, and is freed and saved without recursion.
+TEST(SettingsStore, DeepKeysAreBoundedAndADeepFileStillLoads) {
+    TempHome home;
+    std::u16string key = u"Top";
+    for (size_t i = 1; i < SettingsStore::kMaxKeyDepth; ++i) key += u"\\k";
+    {
+        SettingsStore s(home.store());
+        ASSERT_TRUE(s.write(u"HKEY_CURRENT_USER", key, u"v", number(1)));
+        EXPECT_FALSE(s.write(u"HKEY_CURRENT_USER", key + u"\\k", u"v", number(2)));
+        EXPECT_FALSE(s.keyExists(u"HKEY_CURRENT_USER", key + u"\\k"));
+    }
+    EXPECT_EQ(SettingsStore(home.store()).read(u"HKEY_CURRENT_USER", key, u"v")->number, 1u);
+
+    std::string deep = "[Deep";
+    for (int i = 0; i < 200000; ++i) deep += "\\k";
+    std::string file = home.store() + "/HKEY_CURRENT_USER.reg";
+    {
+        std::ofstream f(file, std::ios::binary);
+        f << "Tavomi settings 1\n" << deep << "]\n\"x\"=dword:00000007\n[Plain]\n\"y\"=\"ok\"\n";
+    }
+    {
+        SettingsStore s(home.store());
+        EXPECT_EQ(s.read(u"HKEY_CURRENT_USER", u"Plain", u"y")->text, u"ok");
+        EXPECT_FALSE(s.keyExists(u"HKEY_CURRENT_USER", u"Deep"));
+        ASSERT_TRUE(s.write(u"HKEY_CURRENT_USER", u"Plain", u"z", number(3)));
+    }
+    std::string text = readBytes(file);
+    EXPECT_NE(text.find(deep + "]\n\"x\"=dword:00000007\n"), std::string::npos);
+    SettingsStore again(home.store());
+    EXPECT_EQ(again.read(u"HKEY_CURRENT_USER", u"Plain", u"z")->number, 3u);
+    EXPECT_FALSE(again.keyExists(u"HKEY_CURRENT_USER", u"Deep"));
+}
+
+// Anything but a regular file in the store's place reads as no file, at once: a FIFO used to
+// block every run at its first read. A write puts a real file in its place.
+TEST(SettingsStore, AFifoInTheFilesPlaceIsNotRead) {
+    TempHome home;
+    ASSERT_EQ(::mkdir((home.dir + "/config").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(home.store().c_str(), 0700), 0);
+    std::string file = home.store() + "/HKEY_CURRENT_USER.reg";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(10); // a read that blocks ends the child with SIGALRM
+        SettingsStore s(home.store());
+        bool ok = !s.read(u"HKEY_CURRENT_USER", u"K", u"v") &&
+                  !s.keyExists(u"HKEY_CURRENT_USER", u"K") &&
+                  s.write(u"HKEY_CURRENT_USER", u"K", u"v", number(5)) &&
+                  s.read(u"HKEY_CURRENT_USER", u"K", u"v")->number == 5u;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // ---- Programs against a store prepared by the test
