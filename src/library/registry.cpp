@@ -10,6 +10,7 @@
 #include "library/encoding_forms.h"
 #include "library/families.h"
 #include "library/fileio.h"
+#include "library/store_guard.h"
 #include "platform/settings_store.h"
 
 #include <cmath>
@@ -345,6 +346,7 @@ void cmdSet(Interp& in, Statement& st) {
         }
         Text section = in.evaluate(sectionRaw), key = in.evaluate(keyRaw);
         Text value = in.evaluate(st.object);
+        if (refusedForStore(in, settingsFilePath(file, false), StoreAccess::Write)) return;
         if (!writeIni(in, file, section, key, value)) in.raiseError(39, kIconError);
         return;
     }
@@ -573,6 +575,7 @@ void deleteIniEntry(Interp& in, const Text& rest) {
         in.raiseError(39, kIconError);
         return;
     }
+    if (refusedForStore(in, settingsFilePath(file, false), StoreAccess::Write)) return;
     if (!removeIni(in, file, section, key)) in.raiseError(39, kIconError);
 }
 

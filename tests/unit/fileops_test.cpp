@@ -146,6 +146,18 @@ TEST(FileOpsProtection, RefusedCommandsWriteNothing) {
         {"move", q(s.path("keep.txt")) + u"を" + q(s.path("m.txt")) + u"に移動"},
         {"attributes", q(s.path("keep.txt")) + u"を「読み取り専用」にファイル属性変更"},
         {"backup", q(s.path("")) + u"を" + q(s.path("bk")) + u"にバックアップ"},
+        {"restore", u"「b2s=」を" + q(s.path("r.txt")) + u"に復元"},
+        {"restore over", u"「b2s=」を" + q(s.path("keep.txt")) + u"に復元"},
+        {"rename", q(s.path("keep.txt")) + u"を「n.txt」に変更"},
+        {"trash", q(s.path("keep.txt")) + u"を削除"},
+        {"move to the trash", q(s.path("keep.txt")) + u"を「ごみ箱」に移動"},
+        {"make folder", u"フォルダ" + q(s.path("f")) + u"を作る"},
+        {"remove folder", u"フォルダ" + q(s.path("")) + u"を削除"},
+        {"shortcut", u"「/bin/ls」のショートカット" + q(s.path("l")) + u"を作る"},
+        {"settings file",
+         u"設定ファイルは、" + q(s.path("s.ini")) + u"\n「1」を設定ファイルの「s」の「k」に設定"},
+        {"settings file entry",
+         u"設定ファイルは、" + q(s.path("keep.txt")) + u"\n設定ファイルの「s」を削除"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +255,44 @@ TEST(FileOpsLinks, WalksAndDeletionsStayOffLinkTargets) {
     EXPECT_EQ(r.value(u"B"), u"away,sub/f.txt,sub/loop");
     EXPECT_FALSE(fs::exists(s.path("tree")));
     EXPECT_EQ(s.read("outside/keep.txt"), "k");
+}
+
+// A destination inside the source is refused however it is spelled: a link back to the
+// source's own folder ("me -> .") once let a copy nest folders until the depth limit.
+TEST(FileOpsLinks, ACopyIntoItselfThroughALinkIsRefused) {
+    Scratch s("self");
+    s.write("w/src/a.txt", "a");
+    fs::create_directory_symlink(".", s.path("w/me"));
+    fs::create_directory_symlink(s.path("w/src"), s.path("w/alias"));
+    const struct {
+        const char* name;
+        std::u16string statement;
+    } cases[] = {
+        {"copy through me", q(s.path("w/src")) + u"を" + q(s.path("w/me/src/inner")) + u"にコピー"},
+        {"copy through an alias",
+         q(s.path("w/src")) + u"を" + q(s.path("w/alias/inner")) + u"にすぐコピー"},
+        {"relative", u"作業フォルダは、" + q(s.path("w")) + u"\n「src」を「me/me/src/x」にコピー"},
+        {"move through me", q(s.path("w/src")) + u"を" + q(s.path("w/me/src/inner")) + u"に移動"},
+        {"backup through me",
+         q(s.path("w/src")) + u"を" + q(s.path("w/me/src/bk")) + u"にバックアップ"},
+    };
+    const fs::path cwd = fs::current_path(); // one case changes the working folder
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session r;
+        r.program(c.statement);
+        fs::current_path(cwd);
+        EXPECT_EQ(r.interp.error.number, 211);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(s.path("w/src")))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+    }
+    // A copy beside the source, through the same link, still works.
+    Session r;
+    r.program(q(s.path("w/src")) + u"を" + q(s.path("w/me/copy")) + u"にコピー");
+    EXPECT_EQ(r.interp.error.number, 0);
+    EXPECT_EQ(s.read("w/copy/a.txt"), "a");
 }
 
 TEST(FileOpsPaths, RelativePathCutsBackToWholeFolders) {

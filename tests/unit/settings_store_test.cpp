@@ -373,6 +373,146 @@ TEST(Protection, ProgramsCannotRewriteTheSetting) {
     EXPECT_EQ(s.programSetting(u"Tavomi", u"Secure", u"Key"), u"2110");
 }
 
+// ---- The store's folder against the file commands
+
+// Names, modes and contents of everything in the folder.
+std::string snapshot(const std::string& folder) {
+    std::string out;
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) {
+        struct stat st {};
+        ::lstat((folder + "/" + n).c_str(), &st);
+        out += n + " " + std::to_string(st.st_mode) + "\n";
+        if (S_ISREG(st.st_mode)) out += readBytes(folder + "/" + n) + "\n";
+    }
+    return out;
+}
+
+struct FullSession {
+    TestDialogs dialogs;
+    PosixClock clock;
+    SleepingPump pump;
+    Interp interp{Platform{&dialogs, &pump, &clock}, buildVocabulary()};
+    FullSession() { interp.beforeRun = loadProtection; }
+    void program(const std::u16string& text) { interp.run(text, u"", false); }
+};
+
+// With only the registry protected, no file command may replace, remove or move the store
+// (which would lift the protection for the next run), under any spelling of its path.
+TEST(StoreFolder, FileCommandsCannotReachIt) {
+    auto q = [](const std::string& p) { return u"「" + fromUtf8(p) + u"」"; };
+    struct Case {
+        const char* name;
+        std::function<std::u16string(const std::string& d)> program; // d: the home folder
+    };
+    const std::string reg = "/config/tavomi/HKEY_CURRENT_USER.reg";
+    const Case cases[] = {
+        {"save", [&](auto& d) { return u"「x」を" + q(d + reg) + u"に保存"; }},
+        {"save through ..",
+         [&](auto& d) {
+             return u"「x」を" + q(d + "/inlink/../tavomi/HKEY_CURRENT_USER.reg") + u"に保存";
+         }},
+        {"save through a folder link",
+         [&](auto& d) {
+             return u"「x」を" + q(d + "/storelink/HKEY_CURRENT_USER.reg") + u"に保存";
+         }},
+        {"save through a file link",
+         [&](auto& d) { return u"「x」を" + q(d + "/filelink") + u"に保存"; }},
+        {"append to a hard link",
+         [&](auto& d) { return u"「x」を" + q(d + "/hard") + u"に追加保存"; }},
+        {"restore", [&](auto& d) { return u"「eA==」を" + q(d + reg) + u"に復元"; }},
+        {"delete now", [&](auto& d) { return q(d + reg) + u"をすぐ削除"; }},
+        {"delete the folder now", [&](auto& d) { return q(d + "/config/tavomi") + u"をすぐ削除"; }},
+        {"delete its parent now", [&](auto& d) { return q(d + "/config") + u"をすぐ削除"; }},
+        {"delete by wildcard", [&](auto& d) { return q(d + "/config/*") + u"をすぐ削除"; }},
+        {"trash its parent", [&](auto& d) { return q(d + "/config") + u"を削除"; }},
+        {"trash the file",
+         [&](auto& d) {
+             return q(d + "/storelink/HKEY_CURRENT_USER.reg") + u"を「ごみ箱」に移動";
+         }},
+        {"move away",
+         [&](auto& d) { return q(d + reg) + u"を" + q(d + "/w/x.reg") + u"にすぐ移動"; }},
+        {"move the parent",
+         [&](auto& d) { return q(d + "/config") + u"を" + q(d + "/w/c") + u"に移動"; }},
+        {"move into",
+         [&](auto& d) {
+             return q(d + "/w/HKEY_CURRENT_USER.reg") + u"を" + q(d + "/config/tavomi/") +
+                    u"にすぐ移動";
+         }},
+        {"copy into",
+         [&](auto& d) {
+             return q(d + "/w/HKEY_CURRENT_USER.reg") + u"を" + q(d + "/storelink") +
+                    u"にすぐコピー";
+         }},
+        {"rename", [&](auto& d) { return q(d + reg) + u"を「x.reg」に変更"; }},
+        {"rename the parent", [&](auto& d) { return q(d + "/config") + u"を「c」に変更"; }},
+        {"remove the folder",
+         [&](auto& d) { return u"フォルダ" + q(d + "/config/tavomi") + u"を削除"; }},
+        {"make a folder inside",
+         [&](auto& d) { return u"フォルダ" + q(d + "/storelink/sub") + u"を作る"; }},
+        {"shortcut inside",
+         [&](auto& d) {
+             return u"「/bin/ls」のショートカット" + q(d + "/config/tavomi/s") + u"を作る";
+         }},
+        {"attributes",
+         [&](auto& d) {
+             return q(d + "/config/tavomi") + u"を「読み取り専用」にファイル属性変更";
+         }},
+        {"backup into",
+         [&](auto& d) {
+             return q(d + "/w") + u"を" + q(d + "/config/./tavomi") + u"にバックアップ";
+         }},
+        {"settings file",
+         [&](auto& d) {
+             return u"設定ファイルは、" + q(d + reg) + u"\n「1」を設定ファイルの「s」の「k」に設定";
+         }},
+        {"settings file entry",
+         [&](auto& d) {
+             return u"設定ファイルは、" + q(d + "/filelink") +
+                    u"\n設定ファイルの「Software\\Tavomi Program Settings\\Tavomi\\Secure」を削除";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const std::string& d = home.dir;
+        setProtection(home, u"0000"); // the registry only
+        ASSERT_EQ(::mkdir((d + "/w").c_str(), 0700), 0);
+        std::ofstream(d + "/w/HKEY_CURRENT_USER.reg") << "Tavomi settings 1\n";
+        ASSERT_EQ(::symlink(home.store().c_str(), (d + "/storelink").c_str()), 0);
+        ASSERT_EQ(::symlink(home.store().c_str(), (d + "/inlink").c_str()), 0);
+        ASSERT_EQ(::symlink((d + reg).c_str(), (d + "/filelink").c_str()), 0);
+        ASSERT_EQ(::link((d + reg).c_str(), (d + "/hard").c_str()), 0);
+        const std::string before = snapshot(home.store());
+        FullSession r;
+        r.program(c.program(d));
+        EXPECT_EQ(r.interp.error.number, 99);
+        EXPECT_EQ(snapshot(home.store()), before);
+        FullSession next;
+        next.program(u"");
+        EXPECT_TRUE(next.interp.protectionFlags[0]);
+    }
+    // The same commands on the links themselves, and beside the store, are not refused.
+    TempHome home;
+    const std::string& d = home.dir;
+    setProtection(home, u"0000");
+    ASSERT_EQ(::symlink((d + reg).c_str(), (d + "/filelink").c_str()), 0);
+    const std::string before = snapshot(home.store());
+    FullSession r;
+    r.program(q(d + "/filelink") + u"をすぐ削除\nA＝エラー番号\n「x」を" +
+              q(d + "/config/other.txt") + u"に保存\nB＝エラー番号\n「［A］,［B］」を表示");
+    EXPECT_EQ(r.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(r.dialogs.boxes.empty() ? u"" : r.dialogs.boxes[0].text, u"0,0");
+    EXPECT_EQ(snapshot(home.store()), before);
+    EXPECT_FALSE(fs::exists(d + "/filelink"));
+    EXPECT_EQ(readBytes(d + "/config/other.txt"), "x");
+}
+
 TEST(SettingsFiles, ABareNameIsWrittenInTheDataFolderInTheCodePage) {
     TempHome home;
     Session r;
