@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -437,6 +439,72 @@ TEST(Change, TypingRunsTheChangeWithTheNewContent) {
 終わり
 )"));
     EXPECT_EQ(s.var(u"記録"), u"o,ok,");
+}
+
+// ---- Lists: the mouse reaches a list at its viewport, as Qt delivers it there
+
+constexpr std::u16string_view kListProgram = uR"(ウィンドウ2を作る
+リスト1を作る
+リスト１のドラッグ＆ドロップは、1
+「a」をリスト１に追加
+「b」をリスト１に追加
+記録＝「」
+待機
+手順は　ウィンドウ２のリスト１でマウスのボタンを下げる
+　記録＝記録＆「down,」
+終わり
+手順は　ウィンドウ２のリスト１でマウスのボタンを上げる
+　記録＝記録＆「up,」
+終わり
+手順は　ウィンドウ２のリスト１をクリック
+　記録＝記録＆「click:」＆リスト１の内容＆「,」
+終わり
+手順は　ウィンドウ２のリスト１をダブルクリック
+　記録＝記録＆「double:」＆リスト１の内容＆「,」
+終わり
+手順は　ウィンドウ２のリスト１を移動
+　記録＝記録＆「scroll,」
+終わり
+手順は　ウィンドウ２のリスト１にドラッグ＆ドロップ
+　記録＝記録＆「drop:」＆ドロップされたファイル＆「,」
+終わり
+)";
+
+// The centre of item `row` of a list, in the list's own coordinates.
+QPoint itemCentre(QWidget* w, int row) {
+    auto* list = qobject_cast<QListWidget*>(w);
+    if (!list || !list->item(row)) return {};
+    return list->viewport()->mapTo(list, list->visualItemRect(list->item(row)).center());
+}
+
+TEST(List, DoubleClickOnAnItemRunsEveryMouseProcedure) {
+    GuiSession s;
+    s.onWait([&] {
+        QWidget* list = s.widget(u"ウィンドウ２のリスト１");
+        ASSERT_NE(list, nullptr);
+        doubleClick(list, itemCentre(list, 1));
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(kListProgram));
+    EXPECT_EQ(s.var(u"記録"), u"down,click:b,up,double:b,up,");
+}
+
+TEST(List, ScrollingAndDropsReachTheList) {
+    GuiSession s;
+    bool accepted = false;
+    s.onWait([&] {
+        auto* list = qobject_cast<QListWidget*>(s.widget(u"ウィンドウ２のリスト１"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < 30; ++i) list->addItem(QString::number(i));
+        list->doItemsLayout(); // as the list does before the user sees the new items
+        list->verticalScrollBar()->setValue(3);
+        QPoint at = itemCentre(list, 0);
+        accepted = dropFiles(receiverAt(list, at), {QStringLiteral("/tmp/x")});
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(kListProgram));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(s.var(u"記録"), u"scroll,drop:/tmp/x,");
 }
 
 // ---- Drops
