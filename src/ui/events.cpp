@@ -287,7 +287,13 @@ void EventRouter::timerTick(ObjectId id) {
 
 void EventRouter::mouse(ObjectId id, QMouseEvent* e, int phase) {
     UiObject* o = st_.find(id);
-    if (!o || (!o->win && !raises(o->kind, kMouse))) return;
+    if (!o) return;
+    // Kinds without mouse events may still answer double clicks (the lists that drop down).
+    if (phase == 3) {
+        if (raises(o->kind, kDouble)) runObjectEvent(in_, st_, id, u"をダブルクリック");
+        return;
+    }
+    if (!o->win && !raises(o->kind, kMouse)) return;
     st_.ev.mouseX = static_cast<int>(e->position().x());
     st_.ev.mouseY = static_cast<int>(e->position().y());
     const Kind kind = o->kind;
@@ -312,8 +318,6 @@ void EventRouter::mouse(ObjectId id, QMouseEvent* e, int phase) {
             if (still && still->widget && still->widget->rect().contains(e->position().toPoint()))
                 runObjectEvent(in_, st_, id, u"をクリック");
         }
-    } else if (phase == 3 && raises(kind, kDouble)) {
-        runObjectEvent(in_, st_, id, u"をダブルクリック");
     }
 }
 
@@ -460,6 +464,10 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* e) {
     }
     switch (e->type()) {
     case QEvent::MouseButtonPress:
+        // The press activates its window; the system says so only later, and the procedures
+        // this press runs already name controls of that window.
+        if (auto* w = qobject_cast<QWidget*>(watched); w && !w->window()->isActiveWindow())
+            activated(o->win ? o->id : o->window);
         mouse(id, static_cast<QMouseEvent*>(e), 0);
         break;
     case QEvent::MouseMove:
@@ -473,9 +481,12 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* e) {
         break;
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
-        // A combo box's own drop-down takes the focus for a moment: the control keeps it.
+        // A drop-down or a context menu takes the focus while it is open: for the user the
+        // control keeps it.
         auto* f = static_cast<QFocusEvent*>(e);
-        if (o->win || !raises(o->kind, kFocus) || f->reason() == Qt::PopupFocusReason) break;
+        if (o->win || !raises(o->kind, kFocus) || f->reason() == Qt::PopupFocusReason ||
+            QApplication::activePopupWidget())
+            break;
         runObjectEvent(in_, st_, id, e->type() == QEvent::FocusIn ? u"に入る" : u"を離れる");
         break;
     }
