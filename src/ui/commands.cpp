@@ -140,6 +140,25 @@ void deleteFromVariable(Interp& in, Statement& st) {
     in.setVariable(name, value);
 }
 
+// Qt moves the selection to a neighbour of a removed selected item; the program asked for no
+// new selection, so none remains.
+void removeListItem(QListWidget* list, int n) {
+    const bool selected = list->item(n)->isSelected();
+    delete list->takeItem(n);
+    if (!selected) return;
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+}
+
+void removeComboItem(QComboBox* combo, int n) {
+    const bool selected = combo->currentIndex() == n;
+    const QString typed = combo->currentText();
+    combo->removeItem(n);
+    if (!selected) return;
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable()) combo->setEditText(typed); // what is typed stays
+}
+
 void cmdDelete(Interp& in, Statement& st) {
     UiState& s = uiState(in);
     UiObject* o = nullptr;
@@ -154,12 +173,17 @@ void cmdDelete(Interp& in, Statement& st) {
         return;
     }
     QWidget* w = o->widget;
-    if (auto* list = qobject_cast<QListWidget*>(w)) {
-        int n = itemNumber(in, rest);
-        if (n >= 0 && n < list->count()) delete list->takeItem(n);
-    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        int n = itemNumber(in, rest);
-        if (n >= 0 && n < combo->count()) combo->removeItem(n);
+    auto* list = qobject_cast<QListWidget*>(w);
+    auto* combo = qobject_cast<QComboBox*>(w);
+    if (list || combo) {
+        const int n = itemNumber(in, rest);
+        if (n >= 0 && n < (list ? list->count() : combo->count())) {
+            QuietChanges quiet(s);
+            if (list)
+                removeListItem(list, n);
+            else
+                removeComboItem(combo, n);
+        }
     } else {
         in.raiseError(106, kIconInformation, objectText);
     }
@@ -207,6 +231,7 @@ void cmdClear(Interp& in, Statement& st) {
     UiObject* o = resolveReference(in, s, what, false, nullptr);
     if (!o || !o->widget) return;
     QWidget* w = o->widget;
+    QuietChanges quiet(s);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->clear();
     else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
@@ -244,6 +269,7 @@ bool addItem(Interp& in, UiObject& o, const Text& position, const Text& value) {
     auto* list = qobject_cast<QListWidget*>(w);
     auto* combo = qobject_cast<QComboBox*>(w);
     if (!list && !combo) return true;
+    QuietChanges quiet(uiState(in));
     const QStringList lines = [&] {
         QStringList out;
         if (value.find(u"\r\n") != Text::npos)
@@ -267,10 +293,19 @@ bool addItem(Interp& in, UiObject& o, const Text& position, const Text& value) {
     const int count = list ? list->count() : combo->count();
     int at = trimBlanks(position).empty() ? count : itemNumber(in, position);
     at = std::clamp(at, 0, count);
-    if (list)
+    if (list) {
         list->insertItem(at, item);
-    else
-        combo->insertItem(at, item);
+        return true;
+    }
+    // Qt selects the first item put into an empty combo box; nothing is selected until the
+    // program or the user selects, and what is typed stays.
+    const bool none = combo->currentIndex() < 0;
+    const QString typed = combo->currentText();
+    combo->insertItem(at, item);
+    if (none && combo->currentIndex() >= 0) {
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable()) combo->setEditText(typed);
+    }
     return true;
 }
 

@@ -371,7 +371,7 @@ UiObject* createWindow(Interp& in, UiState& st, const Text& kindWord, int type, 
     }
     if (type == 3 || type == 4) flags |= Qt::Tool;
     widget->setWindowFlags(flags);
-    if (type == 1 || type == 4) widget->setFixedSize(widget->size());
+    if (w.fixedSize()) widget->setFixedSize(widget->size());
     w.prop[u"種類"] = formatNumber(type);
     ++st.windowCount;
     w.windowName =

@@ -66,8 +66,12 @@ void setGeometry(UiObject& o, int x, int y, int w, int h) {
         // Windows measure their outer frame in screen pixels.
         QRect frame = widget->frameGeometry(), inner = widget->geometry();
         widget->move(x, y);
-        widget->resize(qMax(0, w - (frame.width() - inner.width())),
-                       qMax(0, h - (frame.height() - inner.height())));
+        const QSize size(qMax(0, w - (frame.width() - inner.width())),
+                         qMax(0, h - (frame.height() - inner.height())));
+        if (o.win->fixedSize())
+            widget->setFixedSize(size);
+        else
+            widget->resize(size);
         return;
     }
     widget->setGeometry(x, y, qMax(0, w), qMax(0, h));
@@ -88,8 +92,11 @@ Text caption(UiObject& o) {
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title().toStdU16String();
     if (Text text; textBoxText(o, text)) return text;
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText().toStdU16String();
-    if (auto* l = qobject_cast<QListWidget*>(w))
-        return l->currentItem() ? l->currentItem()->text().toStdU16String() : Text();
+    if (auto* l = qobject_cast<QListWidget*>(w)) {
+        // The focus alone makes an item current without selecting it.
+        QListWidgetItem* item = l->currentItem();
+        return item && item->isSelected() ? item->text().toStdU16String() : Text();
+    }
     if (auto* s = qobject_cast<QScrollBar*>(w)) return num(s->value());
     return Text();
 }
@@ -646,8 +653,8 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         o.dropMode = toInt(rq.number);
         w->setAcceptDrops(o.dropMode != 0);
         if (o.win) windowWidget(o)->client()->setAcceptDrops(o.dropMode != 0);
-        if (auto* t = qobject_cast<QPlainTextEdit*>(w))
-            t->viewport()->setAcceptDrops(o.dropMode != 0);
+        if (auto* scrolling = qobject_cast<QAbstractScrollArea*>(w))
+            scrolling->viewport()->setAcceptDrops(o.dropMode != 0);
         return true;
     }
     if (n == u"配置") {
