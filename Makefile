@@ -71,7 +71,10 @@ fuzz: deps
 	    -dict=$(CURDIR)/tests/fuzz/kex.dict -artifact_prefix=$(FUZZ_ABS)/artifacts/ \
 	    -print_final_stats=1 $(FUZZ_ABS)/corpus $(CURDIR)/tests/fuzz/corpus
 
-bench: build
+# Only the runtime is needed; BENCH_RUNS, BENCH_SCALE, BENCH_ONLY... are read by bench/run.sh.
+bench: deps
+	$(CONFIGURE) -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --target tavomi
 	bash bench/run.sh $(BUILD_DIR)/tavomi
 
 format:
