@@ -232,7 +232,7 @@ for entry in "${benches[@]}"; do
     if [[ -n $python && -f $progs/$stem.py ]]; then
         p=$(run_twin "$id" py "$progs/$stem.py" "$tmp/py.out" "${args[@]}")
         pr=$(ratio "$t" "$p")
-        if [[ $stem == b8_file && -s $tmp/kex/b8_out.txt ]] &&
+        if [[ $stem == b8_file && -s $tmp/kex/b8_out.txt && $p =~ ^[0-9]+$ ]] &&
             ! cmp -s "$tmp/kex/b8_out.txt" "$tmp/py/b8_out.txt"; then
             fail "$id: tavomi's UTF-8 file differs from CPython's"
         fi
@@ -260,15 +260,17 @@ growth=(
     "S3 table|s3_table|1000|fill {n} rows × 10 columns cell by cell"
     "S4 append|s4_append|10000|T＝T＆I＆「,」 {n} times"
 )
-# exponent T1 TK K START: the growth exponent from n to Kn.
+# exponent T1 TK K START: the growth exponent from n to Kn. Below 20 ms of work at n the
+# figure would be noise around the start-up, so it is not given.
 exponent() {
     awk -v a="$1" -v b="$2" -v k="$3" -v s="$4" 'BEGIN {
-        a -= s; b -= s; if (a < 1) a = 1; if (b < 1) b = 1
+        a -= s; b -= s; if (a < 20) { print "(n too small)"; exit }
+        if (b < 1) b = 1
         printf "%.2f", log(b / a) / log(k) }'
 }
 # growth_of LANG START TIMES...: the exponent over the sizes that finished
 growth_of() {
-    local start=$1 k=1 last=''
+    local start=$1 k=1 last='' e
     shift
     local first=$1
     for v in "$@"; do
@@ -282,14 +284,15 @@ growth_of() {
     elif ((k == 8)); then
         exponent "$first" "$last" 8 "$start"
     else
-        echo "$(exponent "$first" "$last" "$k" "$start") (n..${k}n)"
+        e=$(exponent "$first" "$last" "$k" "$start")
+        [[ $e == "(n too small)" ]] && echo "$e" || echo "$e (n..${k}n)"
     fi
 }
 
 if selected S; then
     echo
     echo "growth from n to 8n, start-up subtracted (1.0 = linear):"
-    printf '%-14s %8s %9s %9s %9s %9s %14s %10s  %s\n' bench n "n ms" "2n ms" "4n ms" \
+    printf '%-14s %8s %9s %9s %9s %9s %14s %14s  %s\n' bench n "n ms" "2n ms" "4n ms" \
         "8n ms" exponent "CPython" work
     for entry in "${growth[@]}"; do
         IFS='|' read -r id stem full what <<<"$entry"
@@ -312,7 +315,7 @@ if selected S; then
         e=$(growth_of "$startup_kex" "${kt[@]}")
         pe=-
         [[ -n $python ]] && pe=$(growth_of "$startup_py" "${pt[@]}")
-        printf '%-14s %8s %9s %9s %9s %9s %14s %10s  %s\n' "$id" "$n" "${kt[@]}" "$e" "$pe" \
+        printf '%-14s %8s %9s %9s %9s %9s %14s %14s  %s\n' "$id" "$n" "${kt[@]}" "$e" "$pe" \
             "${what//\{n\}/n}"
     done
 fi
