@@ -12,6 +12,8 @@ BUILD_TYPE   ?= RelWithDebInfo
 SANITIZE_CXX ?= g++
 FUZZ_SECONDS ?= 60
 CTEST_JOBS   ?= 2
+# make install PREFIX=... DESTDIR=...
+PREFIX       ?= /usr/local
 
 # One set of flags for every plain build (warnings are errors in all of them), so `make run`
 # followed by `make test` compiles nothing twice.
@@ -20,7 +22,7 @@ CTEST     = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS) --test-di
 
 FUZZ_ABS := $(abspath $(FUZZ_DIR))
 
-.PHONY: deps build run test sanitize fuzz bench format clean
+.PHONY: deps build run test install sanitize fuzz bench format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -39,6 +41,12 @@ test: deps
 	$(CONFIGURE) -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR)
 	$(CTEST) $(BUILD_DIR)
+
+# The runtime, its man page, desktop entry and MIME types; DESTDIR stages them for a package.
+install: deps
+	$(CONFIGURE) -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --target tavomi
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(abspath $(PREFIX))
 
 sanitize: deps
 	$(CONFIGURE) -B $(ASAN_DIR) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
@@ -63,7 +71,10 @@ fuzz: deps
 	    -dict=$(CURDIR)/tests/fuzz/kex.dict -artifact_prefix=$(FUZZ_ABS)/artifacts/ \
 	    -print_final_stats=1 $(FUZZ_ABS)/corpus $(CURDIR)/tests/fuzz/corpus
 
-bench: build
+# Only the runtime is needed; BENCH_RUNS, BENCH_SCALE, BENCH_ONLY... are read by bench/run.sh.
+bench: deps
+	$(CONFIGURE) -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --target tavomi
 	bash bench/run.sh $(BUILD_DIR)/tavomi
 
 format:

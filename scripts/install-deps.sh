@@ -25,6 +25,9 @@ packages=(
     xvfb
     xauth
     fonts-ipafont-gothic
+    # The install test checks the desktop entry; make bench measures peak memory
+    desktop-file-utils
+    time
     # Kanji readings (loaded at run time)
     mecab
     libmecab2
