@@ -25,6 +25,8 @@ packages=(
     xvfb
     xauth
     fonts-ipafont-gothic
+    # Japanese words on Qt's standard buttons, menus and dialogs
+    qt6-translations-l10n
     # Kanji readings (loaded at run time)
     mecab
     libmecab2

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdlib>
 
 namespace tavomi {
@@ -13,6 +15,24 @@ bool displayAvailable() {
     }
     return false;
 }
+
+namespace {
+
+// Programs are written in Japanese: Qt's own words (standard buttons, the text boxes' context
+// menus, file dialogs) follow them whatever the desktop's language is.
+void installJapaneseQtWords() {
+    if (qEnvironmentVariable("TAVOMI_QT_TRANSLATIONS") == QLatin1String("0")) return;
+    // Lives as long as the application, which is never destroyed.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
+} // namespace
 
 void ensureQtApplication() {
     if (QCoreApplication::instance() != nullptr) return;
@@ -29,6 +49,7 @@ void ensureQtApplication() {
     // globals, and the process is ending anyway.
     static QApplication* application = new QApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pelinko"));
+    installJapaneseQtWords();
     (void)application;
 }
 
