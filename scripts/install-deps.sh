@@ -14,6 +14,7 @@ packages=(
     libpcre2-dev
     libicu-dev
     libxcb1-dev
+    libxcb-xtest0-dev
     # Tests
     libgtest-dev
     libgmock-dev

@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cstdlib>
+#include <string_view>
 
 namespace tavomi {
 
@@ -33,6 +34,11 @@ void installJapaneseQtWords() {
 }
 
 } // namespace
+
+bool otherProgramsReachable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return displayAvailable() && !(platform && std::string_view(platform).starts_with("offscreen"));
+}
 
 void ensureQtApplication() {
     if (QCoreApplication::instance() != nullptr) return;
