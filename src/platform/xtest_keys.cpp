@@ -112,6 +112,8 @@ constexpr ModifierKeys kModifierKeys[] = {
     {kSendShift, {0xffe1, 0xffe2, 0}},    // Shift_L, Shift_R
 };
 
+constexpr int kMaxFocusDepth = 64;
+
 // How long a client may take to read a key before the key code it came on is mapped back.
 constexpr auto kMappingGrace = std::chrono::milliseconds(100);
 
@@ -141,6 +143,26 @@ class XTestKeySender final : public KeySender {
         releaseSpares();
         sync();
         return sent && !xcb_connection_has_error(c_);
+    }
+
+    std::vector<unsigned long long> focusPath() override {
+        std::lock_guard lock(mutex_);
+        SigpipeBlock guard;
+        std::vector<unsigned long long> path;
+        if ((!c_ || xcb_connection_has_error(c_)) && !connect()) return path;
+        auto focus = fetch(c_, xcb_get_input_focus_reply, xcb_get_input_focus(c_));
+        if (!focus) return path;
+        xcb_window_t w = focus->focus;
+        // Windows nest only so deep; a bound keeps a misbehaving server from looping us.
+        for (int depth = 0;
+             depth < kMaxFocusDepth && w != XCB_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT;
+             ++depth) {
+            auto tree = fetch(c_, xcb_query_tree_reply, xcb_query_tree(c_, w));
+            if (!tree || w == tree->root) break;
+            path.push_back(w);
+            w = tree->parent;
+        }
+        return path;
     }
 
   private:

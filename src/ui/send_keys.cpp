@@ -153,8 +153,10 @@ Destination activate(Interp& in, const Text& target) {
     return d;
 }
 
-// Without a target the keys go where the focus is: the runtime's active window, else the
-// desktop, else (no desktop reachable) the program's current window.
+// Without a target the keys go where the focus is: the runtime's active window; else, where
+// the desktop is reachable, the window that has the desktop's focus (one of the runtime's
+// whose activation Qt has not seen yet, or another program's); else the program's current
+// window. With no window focused anywhere the current window takes them too.
 Destination focused(Interp& in) {
     Destination d;
     if (qtApplicationExists())
@@ -162,18 +164,30 @@ Destination focused(Interp& in) {
             d.own = active;
             return d;
         }
-    if (desktopSender(in)) {
-        d.desktop = true;
-        return d;
+    UiState* st = existingUiState(in);
+    std::vector<UiObject*> windows;
+    if (st) windows = shownWindows(*st);
+    QWidget* fallback = nullptr;
+    if (UiObject* current = st ? st->find(in.currentWindow) : nullptr;
+        current && current->win && current->widget && current->widget->isVisible()) {
+        fallback = current->widget;
+    } else if (!windows.empty()) {
+        fallback = windows.front()->widget;
     }
-    if (UiState* st = existingUiState(in)) {
-        UiObject* current = st->find(in.currentWindow);
-        if (current && current->win && current->widget && current->widget->isVisible()) {
-            d.own = current->widget;
-        } else if (const std::vector<UiObject*> windows = shownWindows(*st); !windows.empty()) {
-            d.own = windows.front()->widget;
+    if (KeySender* sender = desktopSender(in)) {
+        const std::vector<unsigned long long> path = sender->focusPath();
+        for (unsigned long long id : path)
+            for (UiObject* w : windows)
+                if (w->widget->internalWinId() == static_cast<WId>(id)) {
+                    d.own = w->widget;
+                    return d;
+                }
+        if (!path.empty() || !fallback) {
+            d.desktop = true;
+            return d;
         }
     }
+    d.own = fallback;
     return d;
 }
 

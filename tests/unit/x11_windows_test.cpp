@@ -877,6 +877,8 @@ TEST_F(X11Windows, XTestPressesKeysAtTheFocusedWindow) {
         sender = makeXTestKeySender();
     }
     ASSERT_NE(sender, nullptr);
+    // The focused window is a child of the root here (no window manager frames it).
+    EXPECT_EQ(sender->focusPath(), std::vector<unsigned long long>{watcher.window()});
     // The first key from the test device makes the server announce a keyboard change.
     ASSERT_TRUE(sender->send({{0, 'x', 0}}));
     watcher.events();

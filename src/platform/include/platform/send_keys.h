@@ -46,6 +46,9 @@ class KeySender {
     virtual ~KeySender() = default;
     // Presses and releases each key in order; false when they could not be sent.
     virtual bool send(const std::vector<KeyStroke>& keys) = 0;
+    // The window that has the keyboard focus and its ancestors below the root, innermost
+    // first; empty when no window has it (keys then go to whichever is under the pointer).
+    virtual std::vector<unsigned long long> focusPath() { return {}; }
 };
 
 // Keys through the XTEST extension of the X server that DISPLAY names; nullptr when DISPLAY is
