@@ -22,6 +22,7 @@
 namespace tavomi {
 
 class DesktopWindows;
+class KeySender;
 
 // A variable: the name as first written and its value. A number assigned by arithmetic is kept
 // as a number and written out as text only when the text is read.
@@ -166,6 +167,8 @@ struct Platform {
     Clock* clock = nullptr;
     // The desktop's top-level windows as the window layer sees them; nullptr: none known.
     DesktopWindows* desktopWindows = nullptr;
+    // Presses keys at other programs' windows; nullptr: the window layer picks the desktop's.
+    KeySender* keySender = nullptr;
 };
 
 // What evaluation can know from an argument text alone.

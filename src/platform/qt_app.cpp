@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdlib>
+#include <string_view>
 
 namespace tavomi {
 
@@ -12,6 +15,29 @@ bool displayAvailable() {
         if (value != nullptr && *value != '\0') return true;
     }
     return false;
+}
+
+namespace {
+
+// Programs are written in Japanese: Qt's own words (standard buttons, the text boxes' context
+// menus, file dialogs) follow them whatever the desktop's language is.
+void installJapaneseQtWords() {
+    if (qEnvironmentVariable("TAVOMI_QT_TRANSLATIONS") == QLatin1String("0")) return;
+    // Lives as long as the application, which is never destroyed.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
+} // namespace
+
+bool otherProgramsReachable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return displayAvailable() && !(platform && std::string_view(platform).starts_with("offscreen"));
 }
 
 void ensureQtApplication() {
@@ -29,6 +55,7 @@ void ensureQtApplication() {
     // globals, and the process is ending anyway.
     static QApplication* application = new QApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pelinko"));
+    installJapaneseQtWords();
     (void)application;
 }
 

@@ -429,6 +429,7 @@ void bindWindowsFamily(VocabularyBuilder& b) {
     b.bind(kCommands);
     b.bind(kFunctions);
     b.bind(kSettings);
+    bindSendKeysFamily(b);
 }
 
 } // namespace tavomi::ui

@@ -102,11 +102,7 @@ WindowLayer::~WindowLayer() {
 DesktopWindows& WindowLayer::ChosenWindows::chosen() {
     if (!tried_) {
         tried_ = true;
-        // Windows on the offscreen platform are the runtime's alone.
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (displayAvailable() &&
-            !(platform && std::string_view(platform).starts_with("offscreen")))
-            x11_ = makeX11DesktopWindows();
+        if (otherProgramsReachable()) x11_ = makeX11DesktopWindows();
     }
     return x11_ ? *x11_ : static_cast<DesktopWindows&>(own_);
 }
