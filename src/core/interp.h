@@ -179,7 +179,8 @@ struct EvalPlan {
         Inner,
         Concat,
         Arith,
-        NameCall
+        NameCall,
+        TooDeep // nested past kMaxNesting: reported, evaluates to nothing
     } kind = Empty;
     Text literal;            // Literal, Quote
     Text left, right;        // Concat: the two sides; Inner: left is the inside
