@@ -154,7 +154,11 @@ void Interp::computeIfDepths(Program& p) {
     IfDepths d = tavomi::computeIfDepths(lines);
     p.ifDepth = std::move(d.depth);
     p.inIfBlock = std::move(d.counted);
-    if (d.failed) raiseError(24, kIconInformation, Text(), Text(), d.failedHeaderLine);
+    p.ifEndReported.assign(p.statements.size(), 0);
+    if (d.failed) {
+        p.ifEndReported[static_cast<size_t>(d.failedHeaderLine - 1)] = 1;
+        raiseError(24, kIconInformation, Text(), Text(), d.failedHeaderLine);
+    }
 }
 
 int Interp::addProgram(Program p) {
