@@ -95,6 +95,8 @@ struct Program {
     Text sourceFolder;
     std::vector<int16_t> ifDepth;
     std::vector<char> inIfBlock;
+    // Per line: the missing もし終わり of the block this line opens has been reported.
+    std::vector<char> ifEndReported;
 };
 
 // A user procedure.
@@ -182,7 +184,8 @@ struct EvalPlan {
         Inner,
         Concat,
         Arith,
-        NameCall
+        NameCall,
+        TooDeep // nested past kMaxNesting: reported, evaluates to nothing
     } kind = Empty;
     Text literal;            // Literal, Quote
     Text left, right;        // Concat: the two sides; Inner: left is the inside
@@ -257,9 +260,10 @@ class Interp {
     bool compare(const Text& subject, const Text& rightText, int mode);
     bool matchCase(const Text& subject, const Text& caseText);
     // Runs a もし statement whose condition text follows もし; `holder` keeps its parse.
-    void runIf(Statement& holder, const Text& rest);
-    // Runs the もし block from `start` at depth `depth`.
-    void runIfBlock(int start, int depth, bool executing);
+    // False when its block ran past the end of the program.
+    bool runIf(Statement& holder, const Text& rest);
+    // Runs the もし block from `start` at depth `depth`; false when it ran past the end.
+    bool runIfBlock(int start, int depth, bool executing);
 
     // ---- Variables
     bool getVariable(const Text& name, const Text& index, Text& value);
