@@ -6,14 +6,6 @@
 
 namespace tavomi {
 
-bool displayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    return false;
-}
-
 void ensureQtApplication() {
     if (QCoreApplication::instance() != nullptr) return;
     // Without a display Qt would abort at start; the offscreen platform lets windows and
