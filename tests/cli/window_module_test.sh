@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The window module: a program that shows no window never maps Qt, one that does opens the
-# module beside tavomi (or in ../lib/tavomi/ when installed), and a missing module is reported.
+# Start-up maps only what a program needs. The window module: a program that shows no window
+# never maps Qt, one that does opens the module beside tavomi (or in ../lib/tavomi/ when
+# installed), and a missing module is reported.
 # Usage: window_module_test.sh TAVOMI
 set -u
 tavomi=$1
@@ -52,6 +53,12 @@ printf 'A＝3×4\nAを「result.txt」へ保存\n' >compute.kex
 printf 'ボタン1を作る\nボタン１の位置は、「10,20」\nボタン１の位置を表示\n' >window.kex
 
 run "console hello" 0 hello "エラー番号" no -- "$tavomi" --console hello.kex
+# ICU, too, waits for the first sort or case-folded search that needs it.
+if grep -q 'file=libicu' loader.txt; then
+    fail "console hello mapped ICU"
+else
+    pass=$((pass + 1))
+fi
 # A display makes boxes real dialogs, but a program that shows nothing opens no toolkit.
 DISPLAY=:tavomi-test-none run "computing with a display" 0 "" "" no -- "$tavomi" compute.kex
 [[ $(cat result.txt 2>/dev/null) == 12 ]] || fail "computing with a display saved $(cat result.txt)"
