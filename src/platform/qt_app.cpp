@@ -9,14 +9,6 @@
 
 namespace tavomi {
 
-bool displayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    return false;
-}
-
 namespace {
 
 // Programs are written in Japanese: Qt's own words (standard buttons, the text boxes' context
@@ -34,11 +26,6 @@ void installJapaneseQtWords() {
 }
 
 } // namespace
-
-bool otherProgramsReachable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return displayAvailable() && !(platform && std::string_view(platform).starts_with("offscreen"));
-}
 
 void ensureQtApplication() {
     if (QCoreApplication::instance() != nullptr) return;

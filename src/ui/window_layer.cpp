@@ -19,13 +19,6 @@ namespace tavomi::ui {
 
 namespace {
 
-// Whether a text could name an object before the program has used any window: then only
-// kind words and the special names can, so other texts never start the toolkit.
-bool mightNameObject(TextView text) {
-    const Text t = trimBlanks(text);
-    return beginsWithKindWord(t) || startsWith(t, u"アクティブ");
-}
-
 UiState* stateFor(Interp& in, TextView text) {
     if (UiState* st = existingUiState(in)) return st;
     return mightNameObject(text) ? &uiState(in) : nullptr;

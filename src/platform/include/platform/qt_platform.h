@@ -3,15 +3,10 @@
 #pragma once
 
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/eventpump.h"
 
 namespace tavomi {
-
-// True when a display can be reached (DISPLAY or WAYLAND_DISPLAY set).
-bool displayAvailable();
-// True when other programs' windows can be reached: a display, and Qt not told to use its
-// offscreen platform (whose windows are the runtime's alone).
-bool otherProgramsReachable();
 
 // Creates the one QApplication of the process when there is none yet; without a display it
 // uses Qt's offscreen platform. Safe to call many times.
