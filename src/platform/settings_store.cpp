@@ -359,7 +359,9 @@ void parseTree(SettingsStore::Node& root, const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Every CR before the LF goes: a line written back ends with LF alone, so a kept line
+        // reads the same after the next save.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         if (first && line == kHeader) {
             first = false;
             continue;

@@ -25,7 +25,8 @@ bin=$root/bin/tavomi
 man=$root/share/man/man1/tavomi.1
 desktop=$root/share/applications/tavomi.desktop
 mimexml=$root/share/mime/packages/tavomi.xml
-for f in "$bin" "$man" "$desktop" "$mimexml"; do
+module=$root/lib/tavomi/libtavomi_qt.so
+for f in "$bin" "$module" "$man" "$desktop" "$mimexml"; do
     [[ -f $f ]] || fail "not installed: ${f#"$stage"}"
 done
 [[ -x $bin ]] || fail "the installed tavomi is not executable"
@@ -38,6 +39,10 @@ extra=$(cd "$stage" && find . -type f | grep -v "^.$prefix/" || true)
 printf '「こんにちは」と表示\n' >"$work/hello.kex"
 out=$("$bin" --console "$work/hello.kex" 2>&1)
 [[ $out == こんにちは ]] || fail "installed tavomi printed: $out"
+# ... and finds its window module there (offscreen without a display).
+printf 'ウィンドウ2を作る\nボタン1を作る\nボタン１の内容は、「押す」\nボタン１の内容を表示\n終了\n' >"$work/window.kex"
+out=$("$bin" --console "$work/window.kex" 2>/dev/null)
+[[ $out == 押す ]] || fail "installed tavomi with a window printed: $out"
 
 # The desktop entry: valid, runs tavomi on the file, claims both program types.
 if command -v desktop-file-validate >/dev/null; then

@@ -161,6 +161,29 @@ TEST(SettingsStore, AnotherInstanceSeesChangesAndLinesItCannotReadStay) {
     EXPECT_EQ(a.read(u"HKEY_CURRENT_USER", u"K", u"later")->number, 5u);
 }
 
+// Line ends with more than one CR: the file reads the same after every save, kept lines too.
+TEST(SettingsStore, ExtraCarriageReturnsDoNotChangeTheFileAtEverySave) {
+    TempHome home;
+    {
+        SettingsStore a(home.store());
+        ASSERT_TRUE(a.write(u"HKEY_CURRENT_USER", u"K", u"n", number(1)));
+        std::ofstream(a.fileOf(u"HKEY_CURRENT_USER"), std::ios::app)
+            << "[K]\r\r\nbroken line\r\r\r\n\"v\"=\"x\"\r\r\n";
+    }
+    std::string saved;
+    for (int round = 0; round < 3; ++round) {
+        SettingsStore s(home.store());
+        EXPECT_EQ(s.read(u"HKEY_CURRENT_USER", u"K", u"v"), SettingsValue::ofText(u"x"));
+        ASSERT_TRUE(s.write(u"HKEY_CURRENT_USER", u"K", u"n", number(1)));
+        std::string now = readBytes(s.fileOf(u"HKEY_CURRENT_USER"));
+        EXPECT_NE(now.find("\nbroken line\n"), std::string::npos);
+        if (round > 0) {
+            EXPECT_EQ(now, saved);
+        }
+        saved = now;
+    }
+}
+
 TEST(SettingsStore, ConcurrentWritersLoseNothing) {
     TempHome home;
     constexpr int kWriters = 4, kEach = 25;
