@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <cmath>
 
 namespace tavomi::ui {
 
@@ -135,7 +136,11 @@ void deleteFromVariable(Interp& in, Statement& st) {
     } else {
         Text pt = in.evaluate(from);
         double p = isNumeric(pt) ? numericValue(pt) : leadingNumber(toNarrowForms(pt));
-        if (p >= 1 && p <= double(value.size())) value.erase(static_cast<size_t>(p) - 1, count);
+        // Only the positions p … p+count−1 that exist go.
+        const double first = std::max(std::trunc(p), 1.0);
+        const double last = std::min(std::trunc(p) + std::trunc(c) - 1, double(value.size()));
+        if (last >= first)
+            value.erase(static_cast<size_t>(first) - 1, static_cast<size_t>(last - first) + 1);
     }
     in.setVariable(name, value);
 }
