@@ -51,8 +51,8 @@ class ControlKeyFilter : public QObject {
 
 void setControlKeysOff(QWidget* w, int value) {
     w->setProperty("tavomiOffKeyCtrl", value);
-    if (value == 0 || w->findChild<ControlKeyFilter*>(QString(), Qt::FindDirectChildrenOnly))
-        return;
+    if (value == 0 || w->property("tavomiKeyFilter").toBool()) return;
+    w->setProperty("tavomiKeyFilter", true);
     auto* filter = new ControlKeyFilter(w);
     w->installEventFilter(filter);
     if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
