@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <cmath>
 
 namespace tavomi::ui {
 
@@ -135,7 +136,11 @@ void deleteFromVariable(Interp& in, Statement& st) {
     } else {
         Text pt = in.evaluate(from);
         double p = isNumeric(pt) ? numericValue(pt) : leadingNumber(toNarrowForms(pt));
-        if (p >= 1 && p <= double(value.size())) value.erase(static_cast<size_t>(p) - 1, count);
+        // Only the positions p … p+count−1 that exist go.
+        const double first = std::max(std::trunc(p), 1.0);
+        const double last = std::min(std::trunc(p) + std::trunc(c) - 1, double(value.size()));
+        if (last >= first)
+            value.erase(static_cast<size_t>(first) - 1, static_cast<size_t>(last - first) + 1);
     }
     in.setVariable(name, value);
 }
@@ -270,42 +275,21 @@ bool addItem(Interp& in, UiObject& o, const Text& position, const Text& value) {
     auto* combo = qobject_cast<QComboBox*>(w);
     if (!list && !combo) return true;
     QuietChanges quiet(uiState(in));
-    const QStringList lines = [&] {
-        QStringList out;
-        if (value.find(u"\r\n") != Text::npos)
-            for (const Text& l : splitText(value, u"\r\n")) out << QString::fromStdU16String(l);
-        return out;
-    }();
-    if (!lines.isEmpty()) {
+    if (value.find(u"\r\n") != Text::npos) {
         const bool enabled = w->isEnabled();
         w->setEnabled(false);
-        if (list) {
-            list->addItems(lines);
+        insertListItems(w, splitText(value, u"\r\n"), list ? list->count() : combo->count());
+        if (list)
             list->setCurrentRow(0);
-        } else {
-            combo->addItems(lines);
+        else
             combo->setCurrentIndex(0);
-        }
         w->setEnabled(enabled);
         return true;
     }
-    const QString item = QString::fromStdU16String(value);
     const int count = list ? list->count() : combo->count();
-    int at = trimBlanks(position).empty() ? count : itemNumber(in, position);
-    at = std::clamp(at, 0, count);
-    if (list) {
-        list->insertItem(at, item);
-        return true;
-    }
-    // Qt selects the first item put into an empty combo box; nothing is selected until the
-    // program or the user selects, and what is typed stays.
-    const bool none = combo->currentIndex() < 0;
-    const QString typed = combo->currentText();
-    combo->insertItem(at, item);
-    if (none && combo->currentIndex() >= 0) {
-        combo->setCurrentIndex(-1);
-        if (combo->isEditable()) combo->setEditText(typed);
-    }
+    const int at = trimBlanks(position).empty() ? count : itemNumber(in, position);
+    // Nothing is selected until the program or the user selects.
+    insertListItems(w, {value}, at);
     return true;
 }
 

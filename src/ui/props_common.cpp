@@ -4,8 +4,10 @@
 #include "library/colour.h"
 #include "library/strings_convert.h"
 #include "platform/dialogs.h"
+#include "ui/controls.h"
 #include "ui/layer.h"
 #include "ui/properties.h"
+#include "ui/text_positions.h"
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
@@ -119,9 +121,9 @@ void setCaption(PropContext& c, UiObject& o, const Text& value) {
             c.in.messageBox(u"64KB以上の内容は代入できません", kIconError, c.in.title);
             return;
         }
-        e->setText(q);
+        withoutLimit(e, [&] { e->setText(q); });
     } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
-        t->setPlainText(QString::fromStdU16String(replaceAll(value, u"\r\n", u"\n")));
+        t->setPlainText(toQtLines(value));
     } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         if (cb->isEditable()) {
             cb->setEditText(q);
