@@ -12,15 +12,15 @@ BUILD_TYPE   ?= RelWithDebInfo
 SANITIZE_CXX ?= g++
 FUZZ_SECONDS ?= 60
 CTEST_JOBS   ?= 2
+# make install PREFIX=... DESTDIR=...
+PREFIX       ?= /usr/local
 
 # One set of flags for every plain build (warnings are errors in all of them), so `make run`
 # followed by `make test` compiles nothing twice.
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTAVOMI_WERROR=ON
 CTEST     = ctest --output-on-failure --no-tests=error -j$(CTEST_JOBS) --test-dir
 
-FUZZ_ABS := $(abspath $(FUZZ_DIR))
-
-.PHONY: deps build run test sanitize fuzz bench format clean
+.PHONY: deps build run test install sanitize fuzz bench format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -40,6 +40,12 @@ test: deps
 	cmake --build $(BUILD_DIR)
 	$(CTEST) $(BUILD_DIR)
 
+# The runtime, its man page, desktop entry and MIME types; DESTDIR stages them for a package.
+install: deps
+	$(CONFIGURE) -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --target tavomi
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(abspath $(PREFIX))
+
 sanitize: deps
 	$(CONFIGURE) -B $(ASAN_DIR) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 	    -DTAVOMI_SANITIZE=ON
@@ -47,23 +53,18 @@ sanitize: deps
 	UBSAN_OPTIONS=print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp $(CTEST) $(ASAN_DIR)
 
-# New inputs go to $(FUZZ_DIR)/corpus; tests/fuzz/corpus only seeds the run. The run's home
-# and working folder are inside $(FUZZ_DIR), so nothing the evaluated programs do lands elsewhere.
+# Every fuzz target for its share of FUZZ_SECONDS (tests/fuzz/run.sh): new inputs go to
+# $(FUZZ_DIR)/corpus/<target>, and the run's home and working folder are inside $(FUZZ_DIR).
 fuzz: deps
 	$(CONFIGURE) -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ \
 	    -DTAVOMI_FUZZ=ON -DTAVOMI_SANITIZE=ON -DTAVOMI_TESTS=ON -DTAVOMI_WERROR=OFF
-	cmake --build $(FUZZ_DIR) --target fuzz_core
-	mkdir -p $(FUZZ_ABS)/corpus $(FUZZ_ABS)/artifacts $(FUZZ_ABS)/work $(FUZZ_ABS)/home/tmp
-	cd $(FUZZ_ABS)/work && \
-	HOME=$(FUZZ_ABS)/home XDG_CONFIG_HOME=$(FUZZ_ABS)/home/.config \
-	XDG_DATA_HOME=$(FUZZ_ABS)/home/.local/share XDG_CACHE_HOME=$(FUZZ_ABS)/home/.cache \
-	TMPDIR=$(FUZZ_ABS)/home/tmp QT_QPA_PLATFORM=offscreen \
-	timeout -k 10 $$(( $(FUZZ_SECONDS) + 300 )) \
-	$(FUZZ_ABS)/tests/fuzz_core -max_len=4096 -timeout=10 -max_total_time=$(FUZZ_SECONDS) \
-	    -dict=$(CURDIR)/tests/fuzz/kex.dict -artifact_prefix=$(FUZZ_ABS)/artifacts/ \
-	    -print_final_stats=1 $(FUZZ_ABS)/corpus $(CURDIR)/tests/fuzz/corpus
+	cmake --build $(FUZZ_DIR) --target fuzz_targets
+	bash tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-bench: build
+# Only the runtime is needed; BENCH_RUNS, BENCH_SCALE, BENCH_ONLY... are read by bench/run.sh.
+bench: deps
+	$(CONFIGURE) -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --target tavomi
 	bash bench/run.sh $(BUILD_DIR)/tavomi
 
 format:

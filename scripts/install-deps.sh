@@ -14,6 +14,7 @@ packages=(
     libpcre2-dev
     libicu-dev
     libxcb1-dev
+    libxcb-xtest0-dev
     # Tests
     libgtest-dev
     libgmock-dev
@@ -25,6 +26,11 @@ packages=(
     xvfb
     xauth
     fonts-ipafont-gothic
+    # The install test checks the desktop entry; make bench measures peak memory
+    desktop-file-utils
+    time
+    # Japanese words on Qt's standard buttons, menus and dialogs
+    qt6-translations-l10n
     # Kanji readings (loaded at run time)
     mecab
     libmecab2

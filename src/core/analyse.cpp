@@ -143,9 +143,11 @@ Statement analyseStatement(const Text& line, const SettingLookup& settings) {
         Text copy = line;
         for (auto& c : copy)
             if (c == u'=') c = u'＝';
-        size_t p = 0;
-        while ((p = copy.find(u'＝', p)) != Text::npos) {
-            if (!isInsidePair(copy, p + 1, kOpeners, kClosers)) {
+        size_t p = copy.find(u'＝');
+        const std::vector<char> inside =
+            p == Text::npos ? std::vector<char>() : insidePairMap(copy, kOpeners, kClosers);
+        for (; p != Text::npos; p = copy.find(u'＝', p)) {
+            if (!inside[p]) {
                 marker = p + 1;
                 break;
             }

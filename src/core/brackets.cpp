@@ -1,6 +1,6 @@
 #include "core/brackets.h"
 
-#include <array>
+#include <algorithm>
 #include <vector>
 
 namespace tavomi {
@@ -124,30 +124,29 @@ bool isInsidePair(TextView text, size_t pos, TextView openers, TextView closers)
     return false;
 }
 
-// inside[i] for 0-based i: position i+1 lies inside some full pair by the counting rule.
-static std::vector<char> insideMap(TextView text) {
-    constexpr size_t kPairs = 7;
-    std::array<size_t, kPairs> to{}, tc{};
+std::vector<char> insidePairMap(TextView text, TextView openers, TextView closers) {
+    const size_t pairs = std::min(openers.size(), closers.size());
+    std::vector<size_t> to(pairs, 0), tc(pairs, 0);
     for (char16_t ch : text)
-        for (size_t k = 0; k < kPairs; ++k) {
-            if (ch == kOpeners[k]) ++to[k];
-            if (ch == kClosers[k]) ++tc[k];
+        for (size_t k = 0; k < pairs; ++k) {
+            if (ch == openers[k]) ++to[k];
+            if (ch == closers[k]) ++tc[k];
         }
-    std::array<bool, kPairs> eligible{};
+    std::vector<char> eligible(pairs, 0);
     bool any = false;
-    for (size_t k = 0; k < kPairs; ++k) {
+    for (size_t k = 0; k < pairs; ++k) {
         eligible[k] = to[k] > 0 && to[k] == tc[k];
         any = any || eligible[k];
     }
     std::vector<char> inside(text.size(), 0);
     if (!any) return inside;
-    std::array<long, kPairs> diff{};
+    std::vector<long> diff(pairs, 0);
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t ch = text[i];
         bool in = false;
-        for (size_t k = 0; k < kPairs; ++k) {
-            if (ch == kOpeners[k]) ++diff[k];
-            if (ch == kClosers[k]) --diff[k];
+        for (size_t k = 0; k < pairs; ++k) {
+            if (ch == openers[k]) ++diff[k];
+            if (ch == closers[k]) --diff[k];
             if (eligible[k] && diff[k] != 0) in = true;
         }
         inside[i] = in;
@@ -165,13 +164,65 @@ size_t findLastOutside(TextView text, TextView target, size_t start) {
     for (size_t p = last; p >= 1; --p) {
         if (text.substr(p - 1, target.size()) == target) {
             if (!mapped) {
-                inside = insideMap(text);
+                inside = insidePairMap(text, kOpeners, kClosers);
                 mapped = true;
             }
             if (!inside[p - 1]) return p;
         }
     }
     return 0;
+}
+
+std::vector<size_t> squareClosers(TextView text) {
+    const size_t n = text.size();
+    constexpr size_t kNone = SIZE_MAX;
+    auto isRoundOpen = [](char16_t c) { return c == u'（' || c == u'('; };
+    auto isRoundClose = [](char16_t c) { return c == u'）' || c == u')'; };
+    // The round closer each round opener pairs with (a closer with nothing open is passed).
+    std::vector<size_t> roundMatch(n, kNone), open;
+    for (size_t i = 0; i < n; ++i) {
+        if (isRoundOpen(text[i])) {
+            open.push_back(i);
+        } else if (isRoundClose(text[i]) && !open.empty()) {
+            roundMatch[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    // next[i]: the first "］" at or after index i outside the round pairs that open there.
+    // Inside square brackets only round ones nest, so that is where a search from i stops.
+    std::vector<size_t> next(n + 1, kNone);
+    for (size_t i = n; i-- > 0;) {
+        char16_t c = text[i];
+        if (c == u'］')
+            next[i] = i;
+        else if (isRoundOpen(c))
+            next[i] = roundMatch[i] == kNone ? kNone : next[roundMatch[i] + 1];
+        else
+            next[i] = next[i + 1];
+    }
+    const size_t notFound = (n > 0 && closerGroup(text[n - 1]) == 3) ? n : n + 1;
+    std::vector<size_t> out(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (text[i] == u'［') out[i] = next[i + 1] == kNone ? notFound : next[i + 1] + 1;
+    return out;
+}
+
+size_t nestingDepth(TextView text, size_t limit) {
+    std::vector<int> stack;
+    size_t deepest = 0;
+    for (char16_t c : text) {
+        if (!stack.empty() && closerGroup(c) == stack.back()) {
+            stack.pop_back();
+            continue;
+        }
+        int og = openerGroup(c);
+        if (og && (stack.empty() || nestsInside(stack.back(), og))) {
+            stack.push_back(og);
+            deepest = std::max(deepest, stack.size());
+            if (deepest > limit) break;
+        }
+    }
+    return deepest;
 }
 
 int enclosingGroup(TextView text) {

@@ -2,6 +2,7 @@
 #include "core/brackets.h"
 #include "core/interp.h"
 #include "core/regex.h"
+#include "core/width.h"
 
 #include <sys/stat.h>
 
@@ -76,18 +77,21 @@ bool toDouble(const Text& t, double& v) {
 bool Interp::evaluateCondition(const Text& text, bool anyOf) {
     // Bracketed parts: ［…］ whose brackets stand outside quotes and round brackets.
     std::vector<Text> parts;
+    const std::vector<char> inside = text.find(u'［') == Text::npos
+                                         ? std::vector<char>()
+                                         : insidePairMap(text, u"「（(", u"」）)");
     size_t from = 0;
-    while (true) {
+    while (!inside.empty()) {
         size_t open = Text::npos;
         for (size_t i = from; i < text.size(); ++i)
-            if (text[i] == u'［' && !isInsidePair(text, i + 1, u"「（(", u"」）)")) {
+            if (text[i] == u'［' && !inside[i]) {
                 open = i;
                 break;
             }
         if (open == Text::npos) break;
         size_t close = Text::npos;
         for (size_t i = open + 1; i < text.size(); ++i)
-            if (text[i] == u'］' && !isInsidePair(text, i + 1, u"「（(", u"」）)")) {
+            if (text[i] == u'］' && !inside[i]) {
                 close = i;
                 break;
             }
@@ -250,9 +254,9 @@ bool Interp::compare(const Text& subjectIn, const Text& rightText, int mode) {
     case 14:
         return onlyChars(subject, 0x30A1, 0x30F6);
     case 15:
-        return !subject.empty() && subject == toHalfWidth(subject);
+        return !subject.empty() && subject == toNarrowForms(subject);
     case 16:
-        return !subject.empty() && subject == toFullWidth(subject);
+        return !subject.empty() && subject == toWideForms(subject);
     case 17:
         return !subject.empty() && isNumeric(subject);
     case 18:

@@ -24,9 +24,11 @@ bool hasBracketChar(TextView t) {
 // Operator characters outside 「」 and （） pairs, from the first to the last but one.
 bool looksArithmetic(TextView t) {
     if (t.size() < 2) return false;
+    std::vector<char> inside; // made once, at the first operator character
     for (size_t i = 0; i + 1 < t.size(); ++i) {
         if (kArithChars.find(t[i]) == TextView::npos) continue;
-        if (!isInsidePair(t, i + 1, u"「（", u"」）")) return true;
+        if (inside.empty()) inside = insidePairMap(t, u"「（", u"」）");
+        if (!inside[i]) return true;
     }
     return false;
 }
@@ -118,7 +120,9 @@ const Interp::Plan& Interp::planFor(TextView textView, Plan& scratch) {
     } else {
         Text t = trimBlanks(text);
         int g = enclosingGroup(t);
-        if (t.empty()) {
+        if (nestingDepth(t, kMaxNesting) > kMaxNesting) {
+            p.kind = Plan::TooDeep;
+        } else if (t.empty()) {
             p.kind = Plan::Empty;
         } else if (g == 7) {
             Text inside = t.substr(1, t.size() - 2);
@@ -130,9 +134,10 @@ const Interp::Plan& Interp::planFor(TextView textView, Plan& scratch) {
                 size_t last = t.size() - 1; // 1-based position of the last-but-one character
                 size_t from = 2, i = 2;
                 Text lit;
+                const std::vector<size_t> closers = squareClosers(t);
                 while (i <= last) {
                     if (t[i - 1] == u'［') {
-                        size_t close = findMatchingClose(3, t, i);
+                        size_t close = closers[i - 1];
                         if (close <= last) {
                             lit.append(TextView(t).substr(from - 1, i - from));
                             Text piece = t.substr(i, close - i - 1);
@@ -154,7 +159,18 @@ const Interp::Plan& Interp::planFor(TextView textView, Plan& scratch) {
             p.items = splitList(t.substr(1, t.size() - 2));
         } else if (g == 1 || g == 3) {
             p.kind = Plan::Inner;
-            p.left = t.substr(1, t.size() - 2);
+            // Brackets around brackets are taken off here at once, as evaluating the inside
+            // would, so the texts in between are never planned (or kept) one by one.
+            TextView inside = TextView(t).substr(1, t.size() - 2);
+            while (!isNumeric(inside)) {
+                size_t b = inside.find_first_not_of(u' ');
+                if (b == TextView::npos) break;
+                TextView u = inside.substr(b, inside.find_last_not_of(u' ') + 1 - b);
+                int h = enclosingGroup(u);
+                if (h != 1 && h != 3) break;
+                inside = u.substr(1, u.size() - 2);
+            }
+            p.left = Text(inside);
         } else if (size_t amp = findOutside(t, u"＆")) {
             p.kind = Plan::Concat;
             p.left = t.substr(0, amp - 1);
@@ -216,6 +232,9 @@ Value Interp::evaluateValue(TextView text) {
     }
     case Plan::Inner:
         return evaluateValue(p.left);
+    case Plan::TooDeep:
+        raiseError(44, kIconWarning, formatNumber(static_cast<double>(kMaxNesting)));
+        return Value();
     case Plan::Concat: {
         Value left = evaluateValue(p.left);
         Value right = evaluateValue(p.right);

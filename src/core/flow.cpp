@@ -65,17 +65,17 @@ void Interp::runIfStatement(Statement& st) {
     runIf(st, st.object);
 }
 
-void Interp::runIf(Statement& holder, const Text& rest) {
+bool Interp::runIf(Statement& holder, const Text& rest) {
     if (!holder.ifParts) holder.ifParts = parseIf(rest);
     IfParts& parts = *holder.ifParts;
     if (!parts.valid) {
         raiseError(2, kIconWarning);
-        return;
+        return true;
     }
     bool result = evaluateCondition(parts.condition, parts.anyOf);
     if (!parts.thenPart.empty() || !parts.elsePart.empty()) {
         const Text& part = result ? parts.thenPart : parts.elsePart;
-        if (part.empty()) return;
+        if (part.empty()) return true;
         auto& record = result ? parts.thenStatement : parts.elseStatement;
         if (!record)
             record = std::make_unique<Statement>(
@@ -83,28 +83,45 @@ void Interp::runIf(Statement& holder, const Text& rest) {
         Statement* saved = currentStatementPtr;
         executeStatement(*record);
         if (currentStatementPtr == record.get()) currentStatementPtr = saved;
-        return;
+        return true;
     }
     if (parts.negated) result = !result;
     Program& prog = currentProgram();
     const int header = pc;
-    if (header < 0 || header >= static_cast<int>(prog.ifDepth.size())) return;
+    if (header < 0 || header >= static_cast<int>(prog.ifDepth.size())) return true;
     int depth = prog.ifDepth[static_cast<size_t>(header)];
     if (header + 1 < static_cast<int>(prog.ifDepth.size()) &&
         prog.ifDepth[static_cast<size_t>(header) + 1] != depth)
         ++depth;
-    runIfBlock(header + 1, depth, result);
+    return runIfBlock(header + 1, depth, result);
 }
 
-void Interp::runIfBlock(int start, int depth, bool executing) {
+bool Interp::runIfBlock(int start, int depth, bool executing) {
     const int programNumber = currentProgramNumber;
     auto prog = [&]() -> Program& { return *programs[static_cast<size_t>(programNumber)]; };
+    // Past the end: the block has no もし終わり. Each such block is reported once (a 他でもし
+    // branch is part of the block of its もし, which reports), and every enclosing block ends
+    // here too, so none runs the lines again.
+    auto ranPastEnd = [&]() {
+        Program& p = prog();
+        const int opener = start - 1;
+        if (opener >= 0 && opener < static_cast<int>(p.statements.size()) &&
+            !startsWith(p.statements[static_cast<size_t>(opener)].text, u"他でもし")) {
+            if (p.ifEndReported.size() < p.statements.size())
+                p.ifEndReported.resize(p.statements.size(), 0);
+            char& reported = p.ifEndReported[static_cast<size_t>(opener)];
+            if (!reported) {
+                reported = 1;
+                raiseError(24, kIconInformation, Text(), Text(), opener + 1);
+            }
+        }
+        pc = static_cast<int>(p.statements.size()) - 1;
+        jumpFlag = true;
+        return false;
+    };
     int b = start;
     while (true) {
-        if (b < 0 || b >= static_cast<int>(prog().statements.size())) {
-            raiseError(24, kIconInformation);
-            return;
-        }
+        if (b < 0 || b >= static_cast<int>(prog().statements.size())) return ranPastEnd();
         Statement& st = prog().statements[static_cast<size_t>(b)];
         int d = b < static_cast<int>(prog().ifDepth.size()) ? prog().ifDepth[static_cast<size_t>(b)]
                                                             : 0;
@@ -126,7 +143,7 @@ void Interp::runIfBlock(int start, int depth, bool executing) {
                     if (!rest.empty() &&
                         (rest[0] == u' ' || rest[0] == kIdeoSpace || rest[0] == u'、'))
                         rest.erase(0, 1);
-                    runIf(st, rest);
+                    if (!runIf(st, rest)) return ranPastEnd();
                     jumpFlag = false;
                 }
                 ends = true;
@@ -149,7 +166,7 @@ void Interp::runIfBlock(int start, int depth, bool executing) {
         if (ends || stopFlag || returnFlag || loopBreakFlag || blockBreakFlag) break;
         b = next;
     }
-    if (stopFlag) return;
+    if (stopFlag) return true;
     blockBreakFlag = false;
     // The block's last line: the one before the first following line one level up.
     const auto& depths = prog().ifDepth;
@@ -161,6 +178,7 @@ void Interp::runIfBlock(int start, int depth, bool executing) {
         }
     pc = last;
     jumpFlag = true;
+    return true;
 }
 
 namespace {

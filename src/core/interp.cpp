@@ -126,14 +126,24 @@ void Interp::runFile(const Text& fileNameIn, bool preserve) {
 }
 
 Program Interp::prepareProgram(const Text& text) {
-    PreparedText prepared = prepareLines(text);
-    for (const auto& d : prepared.diagnostics)
-        raiseErrorText(d.message, d.number, d.icon, Text(), d.word, d.line);
+    PreparedText prepared = prepareLines(text, [this] { return pollStop(); });
+    for (const auto& d : prepared.diagnostics) {
+        if (d.message.empty())
+            raiseError(d.number, d.icon, d.arg, d.word, d.line);
+        else
+            raiseErrorText(d.message, d.number, d.icon, Text(), d.word, d.line);
+    }
     Program prog;
     auto lookup = [this](const Text& n) { return vocab->settings.find(n); };
     prog.statements.reserve(prepared.lines.size());
-    for (const Text& line : prepared.lines)
-        prog.statements.push_back(analyseStatement(line, lookup));
+    for (size_t i = 0; i < prepared.lines.size(); ++i) {
+        // A stopped preparation leaves nothing to run.
+        if ((i & 255) == 0 && pollStop()) {
+            prog.statements.clear();
+            break;
+        }
+        prog.statements.push_back(analyseStatement(prepared.lines[i], lookup));
+    }
     return prog;
 }
 
@@ -144,7 +154,11 @@ void Interp::computeIfDepths(Program& p) {
     IfDepths d = tavomi::computeIfDepths(lines);
     p.ifDepth = std::move(d.depth);
     p.inIfBlock = std::move(d.counted);
-    if (d.failed) raiseError(24, kIconInformation, Text(), Text(), d.failedHeaderLine);
+    p.ifEndReported.assign(p.statements.size(), 0);
+    if (d.failed) {
+        p.ifEndReported[static_cast<size_t>(d.failedHeaderLine - 1)] = 1;
+        raiseError(24, kIconInformation, Text(), Text(), d.failedHeaderLine);
+    }
 }
 
 int Interp::addProgram(Program p) {

@@ -24,6 +24,7 @@
 namespace tavomi {
 
 class DesktopWindows;
+class KeySender;
 
 // A variable: the name as first written and its value. A number assigned by arithmetic is kept
 // as a number and written out as text only when the text is read. While a program writes its
@@ -91,6 +92,8 @@ struct Program {
     Text sourceFolder;
     std::vector<int16_t> ifDepth;
     std::vector<char> inIfBlock;
+    // Per line: the missing もし終わり of the block this line opens has been reported.
+    std::vector<char> ifEndReported;
 };
 
 // A user procedure.
@@ -163,6 +166,8 @@ struct Platform {
     Clock* clock = nullptr;
     // The desktop's top-level windows as the window layer sees them; nullptr: none known.
     DesktopWindows* desktopWindows = nullptr;
+    // Presses keys at other programs' windows; nullptr: the window layer picks the desktop's.
+    KeySender* keySender = nullptr;
 };
 
 // What evaluation can know from an argument text alone.
@@ -176,7 +181,8 @@ struct EvalPlan {
         Inner,
         Concat,
         Arith,
-        NameCall
+        NameCall,
+        TooDeep // nested past kMaxNesting: reported, evaluates to nothing
     } kind = Empty;
     Text literal;            // Literal, Quote
     Value constant;          // Literal, Quote: the value; NameCall: the text as written
@@ -254,9 +260,10 @@ class Interp {
     bool compare(const Text& subject, const Text& rightText, int mode);
     bool matchCase(const Text& subject, const Text& caseText);
     // Runs a もし statement whose condition text follows もし; `holder` keeps its parse.
-    void runIf(Statement& holder, const Text& rest);
-    // Runs the もし block from `start` at depth `depth`.
-    void runIfBlock(int start, int depth, bool executing);
+    // False when its block ran past the end of the program.
+    bool runIf(Statement& holder, const Text& rest);
+    // Runs the もし block from `start` at depth `depth`; false when it ran past the end.
+    bool runIfBlock(int start, int depth, bool executing);
 
     // ---- Variables
     bool getVariable(const Text& name, const Text& index, Value& value);

@@ -17,6 +17,91 @@ PCRE2_SPTR16 units(TextView t) {
     return reinterpret_cast<PCRE2_SPTR16>(t.data());
 }
 
+// \s as ECMAScript has it: tab, line feed, VT, FF, CR, space, U+00A0, U+1680, U+2000-U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000 (the ideographic space) and U+FEFF. The engine's own
+// \s is ASCII unless every class is made Unicode, which \w and \d must not be. (The pattern is
+// compiled with \u escapes for four hex digits.)
+constexpr char16_t kSpaces[] =
+    uR"(\t\n\x0B\f\r\x20\u00A0\u1680\u2000-\u200A\u2028\u2029\u202F\u205F\u3000\uFEFF)";
+// Everything else, up to U+10FFFF (written as its surrogate pair), for \S inside a class.
+constexpr char16_t kNonSpaces[] =
+    uR"(\x00-\x08\x0E-\x1F\x21-\u009F\u00A1-\u167F\u1681-\u1FFF\u200B-\u2027\u202A-\u202E)"
+    uR"(\u2030-\u205E\u2060-\u2FFF\u3001-\uD7FF\uE000-\uFEFE\uFF00-)"
+    u"\U0010FFFF";
+
+// The pattern with \s and \S spelt out as classes, outside classes and inside them; literal
+// text (\Q...\E), other escapes and POSIX class names are copied as they are.
+Text translatePattern(TextView p) {
+    Text out;
+    out.reserve(p.size());
+    bool inClass = false;
+    size_t i = 0, n = p.size();
+    while (i < n) {
+        char16_t c = p[i];
+        if (c == u'\\' && i + 1 < n) {
+            char16_t d = p[i + 1];
+            if (d == u'Q') {
+                size_t end = p.find(u"\\E", i + 2);
+                end = end == TextView::npos ? n : end + 2;
+                out.append(p.substr(i, end - i));
+                i = end;
+                continue;
+            }
+            if (d == u's' || d == u'S') {
+                if (inClass) {
+                    out.append(d == u's' ? kSpaces : kNonSpaces);
+                    // "[\s-x]" is the class, "-" and "x", as in ECMAScript.
+                    if (i + 2 < n && p[i + 2] == u'-') out.append(u"\\");
+                } else {
+                    out.append(d == u's' ? u"[" : u"[^");
+                    out.append(kSpaces);
+                    out.push_back(u']');
+                }
+                i += 2;
+                continue;
+            }
+            // \cX takes the next character whatever it is.
+            size_t len = d == u'c' && i + 2 < n ? 3 : 2;
+            out.append(p.substr(i, len));
+            i += len;
+            continue;
+        }
+        if (inClass) {
+            if (c == u'[' && i + 1 < n &&
+                (p[i + 1] == u':' || p[i + 1] == u'.' || p[i + 1] == u'=')) {
+                // [:name:] and its kin: a "]" inside ends nothing.
+                char16_t close[] = {p[i + 1], u']', 0};
+                size_t end = p.find(close, i + 2);
+                if (end != TextView::npos) {
+                    out.append(p.substr(i, end + 2 - i));
+                    i = end + 2;
+                    continue;
+                }
+            } else if (c == u']') {
+                inClass = false;
+            }
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (c == u'(' && p.substr(i, 3) == u"(?#") {
+            size_t end = p.find(u')', i);
+            end = end == TextView::npos ? n : end + 1;
+            out.append(p.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+        if (c == u'[') {
+            inClass = true;
+            // "]" straight after "[" or "[^" closes the class: empty classes are allowed.
+            if (i < n && p[i] == u'^') out.push_back(p[i++]);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 Regex::Regex(TextView pattern, bool ignoreCase, bool) {
@@ -27,8 +112,9 @@ Regex::Regex(TextView pattern, bool ignoreCase, bool) {
     if (ignoreCase) options |= PCRE2_CASELESS;
     int err = 0;
     PCRE2_SIZE offset = 0;
+    const Text translated = translatePattern(pattern);
     pcre2_code_16* code =
-        pcre2_compile_16(units(pattern), pattern.size(), options, &err, &offset, cctx);
+        pcre2_compile_16(units(translated), translated.size(), options, &err, &offset, cctx);
     pcre2_compile_context_free_16(cctx);
     if (!code) {
         error_ = kErrorBase + err;

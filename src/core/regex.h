@@ -1,6 +1,7 @@
 // Regular expressions over UTF-16 texts (PCRE2, 16-bit), set up to read like the patterns
 // programs are written for: "$" only at the very end, CR LF line ends, an unset back-reference
-// matches empty, \w \d \s are ASCII, "[^]" is any character. Match and depth limits keep a
+// matches empty, \w and \d are ASCII while \s takes the Unicode spaces (U+3000 among them),
+// "[^]" is any character. Match and depth limits keep a
 // hostile pattern from hanging.
 #pragma once
 

@@ -29,21 +29,37 @@ namespace {
 
 // Counts round openers (or closers) of a line the way the bracket check does: the full-width
 // form first, the half-width one only when no full-width one follows; never inside 「」.
-size_t countRound(TextView line, char16_t full, char16_t half) {
+size_t countRound(TextView line, const std::vector<char>& inQuote, char16_t full, char16_t half) {
     size_t count = 0, pos = 0; // pos: 1-based position of the last counted one
+    bool fullLeft = true;      // once none follows, none follows any later position either
     while (true) {
-        size_t p = findText(line, TextView(&full, 1), pos + 1);
-        if (!p) p = findText(line, TextView(&half, 1), pos + 1);
+        size_t p = fullLeft ? findText(line, TextView(&full, 1), pos + 1) : 0;
+        if (!p) {
+            fullLeft = false;
+            p = findText(line, TextView(&half, 1), pos + 1);
+        }
         if (!p) break;
-        if (!isInsidePair(line, p, u"「", u"」")) ++count;
+        if (!inQuote[p - 1]) ++count;
         pos = p;
     }
     return count;
 }
 
+char16_t closerOf(char16_t opener) {
+    return opener == u'（' ? u'）' : opener == u'「' ? u'」' : u'］';
+}
+
 // Position (0-based) where a line comment begins, or npos; also returns the bracket state
-// at the end of the line.
-size_t findLineComment(TextView line, char16_t& state) {
+// at the end of the line. `state` on entry is the state carried from a continued line.
+// With `openersMustClose`, an opener whose closer does not follow on the line hides nothing:
+// a line that ends and is not continued cannot hold a bracket open past its end.
+size_t findLineComment(TextView line, char16_t& state, bool openersMustClose) {
+    size_t lastClose[3] = {TextView::npos, TextView::npos, TextView::npos};
+    if (openersMustClose) {
+        lastClose[0] = line.rfind(u'）');
+        lastClose[1] = line.rfind(u'」');
+        lastClose[2] = line.rfind(u'］');
+    }
     for (size_t j = 0; j < line.size(); ++j) {
         char16_t c = line[j];
         if (state == 0) {
@@ -51,19 +67,40 @@ size_t findLineComment(TextView line, char16_t& state) {
             if (j + 1 < line.size() &&
                 ((c == u'/' && line[j + 1] == u'/') || (c == u'ー' && line[j + 1] == u'ー')))
                 return j;
-            if (c == u'（' || c == u'「' || c == u'［') state = c;
-        } else {
-            char16_t close = state == u'（' ? u'）' : state == u'「' ? u'」' : u'］';
-            if (c == close) state = 0;
+            if (c == u'（' || c == u'「' || c == u'［') {
+                size_t close = lastClose[c == u'（' ? 0 : c == u'「' ? 1 : 2];
+                if (!openersMustClose || (close != TextView::npos && close > j)) state = c;
+            }
+        } else if (c == closerOf(state)) {
+            state = 0;
         }
     }
     return TextView::npos;
 }
 
+bool endsWithContinuation(TextView line) {
+    return !line.empty() && (line.back() == u'、' || line.back() == u'_');
+}
+
+PrepDiagnostic nestingDiagnostic(size_t lineIndex) {
+    PrepDiagnostic d;
+    d.number = 44; // message from the error catalogue
+    d.icon = 48;
+    d.arg = formatNumber(static_cast<double>(kMaxNesting));
+    d.line = static_cast<int>(lineIndex + 1);
+    return d;
+}
+
 } // namespace
 
-PreparedText prepareLines(TextView programText) {
+PreparedText prepareLines(TextView programText, const std::function<bool()>& stopRequested) {
     PreparedText out;
+    auto stopping = [&]() {
+        if (!stopRequested || !stopRequested()) return false;
+        out.lines.clear();
+        out.stopped = true;
+        return true;
+    };
     Text text;
     text.reserve(programText.size());
     for (char16_t c : programText)
@@ -72,6 +109,7 @@ PreparedText prepareLines(TextView programText) {
 
     // Block comments become as many line breaks as they span, so line numbers stay right.
     while (true) {
+        if (stopping()) return out;
         size_t p = findOutside(text, u"/*", 1);
         if (!p) break;
         size_t q = findText(text, u"*/", p + 2);
@@ -95,20 +133,27 @@ PreparedText prepareLines(TextView programText) {
     out.lines = splitText(text, kCrLf);
     auto& lines = out.lines;
 
-    bool pending = false, stopped = false;
+    // A line nested too deeply is reported and does not run.
+    auto checkNesting = [&](size_t index) {
+        if (nestingDepth(lines[index], kMaxNesting) <= kMaxNesting) return true;
+        out.diagnostics.push_back(nestingDiagnostic(index));
+        lines[index].clear();
+        return false;
+    };
+
+    // Only the first unbalanced line is reported; the pass goes on over every later line.
+    bool pending = false, bracketReported = false;
     size_t groupFirst = 0;
     Text group;
     char16_t carry = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
+        if ((i & 255) == 0 && stopping()) return out;
         Text& line = lines[i];
-        if (stopped) {
-            line = trimSpaces(line);
-            continue;
-        }
         char16_t state = pending ? carry : 0;
-        size_t cpos = findLineComment(line, state);
+        size_t cpos = findLineComment(line, state, !endsWithContinuation(line));
         if (cpos != TextView::npos) {
             line = trimSpaces(TextView(line).substr(0, cpos));
+            checkNesting(i);
             continue;
         }
         carry = state;
@@ -131,21 +176,26 @@ PreparedText prepareLines(TextView programText) {
             lines[groupFirst] = trimSpaces(group);
             group.clear();
             pending = false;
+            checkNesting(groupFirst);
             continue;
         }
-        size_t opens = countRound(line, u'（', u'(');
-        size_t closes = countRound(line, u'）', u')');
-        if (opens != closes) {
-            PrepDiagnostic d;
-            size_t diff = opens > closes ? opens - closes : closes - opens;
-            Text num = formatNumber(static_cast<double>(diff));
-            d.message =
-                (closes < opens ? u"）" : u"（") + Text(u"が") + num + u"ヶ所不足しています";
-            d.number = 0;
-            d.icon = 64;
-            d.line = static_cast<int>(i + 1);
-            out.diagnostics.push_back(d);
-            stopped = true;
+        if (!checkNesting(i)) continue;
+        if (!bracketReported) {
+            std::vector<char> inQuote = insidePairMap(line, u"「", u"」");
+            size_t opens = countRound(line, inQuote, u'（', u'(');
+            size_t closes = countRound(line, inQuote, u'）', u')');
+            if (opens != closes) {
+                PrepDiagnostic d;
+                size_t diff = opens > closes ? opens - closes : closes - opens;
+                Text num = formatNumber(static_cast<double>(diff));
+                d.message =
+                    (closes < opens ? u"）" : u"（") + Text(u"が") + num + u"ヶ所不足しています";
+                d.number = 0;
+                d.icon = 64;
+                d.line = static_cast<int>(i + 1);
+                out.diagnostics.push_back(d);
+                bracketReported = true;
+            }
         }
         line = trimSpaces(line);
     }

@@ -5,6 +5,7 @@
 #include "core/text.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,18 +18,22 @@ struct PrepDiagnostic {
     int icon = 0;
     Text word;
     int line = 0; // 1-based
+    Text arg;     // %1 of a catalogue message (used when `message` is empty)
 };
 
 struct PreparedText {
     std::vector<Text> lines;
     std::vector<PrepDiagnostic> diagnostics;
     bool unclosedComment = false; // nothing runs
+    bool stopped = false;         // a stop was requested while preparing: nothing runs
 };
 
 // Line ends LF, CR LF and CR all become CR LF.
 Text normaliseLineEnds(TextView text);
 
-PreparedText prepareLines(TextView programText);
+// `stopRequested` is asked now and then, so a long preparation can be stopped.
+PreparedText prepareLines(TextView programText,
+                          const std::function<bool()>& stopRequested = nullptr);
 
 struct IfDepths {
     std::vector<int16_t> depth;

@@ -78,6 +78,10 @@ class VocabularyBuilder {
     std::shared_ptr<const Vocabulary> build() const;
     // Keys that some family bound but no registration owns (a fault in a family's table).
     std::vector<Text> unknownKeys() const;
+    // What the families bound so far, in binding order.
+    std::span<const CommandBinding> commands() const { return commands_; }
+    std::span<const FunctionBinding> functions() const { return functions_; }
+    std::span<const SettingBinding> settings() const { return settings_; }
 
   private:
     std::vector<CommandBinding> commands_;

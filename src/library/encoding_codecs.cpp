@@ -76,6 +76,32 @@ bool isMultiByteUtf8(std::string_view s) {
     return multi;
 }
 
+// The CP932 bytes the EUC-JP and ISO-2022-JP writers start from. The units that stand for
+// single bytes of CP932 alone (U+0080, U+F8F0-U+F8F3, a kept lead byte) have no JIS form and
+// are "?" here, so every byte the writers see belongs to a character.
+std::string cp932ForJis(TextView text) {
+    Text t(text);
+    for (size_t i = 0; i < t.size(); ++i) {
+        bool lowHalfOfPair =
+            i > 0 && t[i] >= 0xDC00 && t[i] <= 0xDFFF && t[i - 1] >= 0xD800 && t[i - 1] <= 0xDBFF;
+        if (!lowHalfOfPair && cp932ByteOfUnit(t[i]) >= 0) t[i] = u'?';
+    }
+    return encodeCp932(t);
+}
+
+// A double-byte CP932 code the JIS arithmetic can take: an IBM extension code becomes its
+// NEC-selected twin. False when there is none (user-defined rows, a code without a twin).
+bool jisReachable(unsigned& lead, unsigned& trail) {
+    if (trail < 0x40 || trail > 0xFC) return false;
+    if (lead >= 0xFA) {
+        unsigned twin = necSelectedTwin(lead << 8 | trail);
+        if (twin == 0) return false;
+        lead = twin >> 8;
+        trail = twin & 0xFF;
+    }
+    return lead <= 0xEF;
+}
+
 } // namespace
 
 int encodingFromName(TextView name, Text& normalised) {
@@ -270,13 +296,13 @@ Text decodeUtf16Le(std::string_view s) {
 }
 
 std::string encodeEucJp(TextView text) {
-    std::string sj = encodeCp932(text);
+    std::string sj = cp932ForJis(text);
     std::string out;
     out.reserve(sj.size() + sj.size() / 2);
     size_t i = 0, n = sj.size();
     while (i < n) {
         unsigned b = byteAt(sj, i);
-        if (b <= 0x80) {
+        if (b < 0x80) {
             out.push_back(static_cast<char>(b));
             ++i;
         } else if (b >= 0xA0 && b <= 0xDF) {
@@ -286,7 +312,7 @@ std::string encodeEucJp(TextView text) {
         } else if (isSjisLead(b) && i + 1 < n) {
             unsigned t = byteAt(sj, i + 1);
             i += 2;
-            if (b > 0xEF || t < 0x40 || t > 0xFC) {
+            if (!jisReachable(b, t)) {
                 out.push_back('?');
                 continue;
             }
@@ -304,7 +330,7 @@ std::string encodeEucJp(TextView text) {
 }
 
 std::string encodeIso2022Jp(TextView text) {
-    std::string sj = encodeCp932(text);
+    std::string sj = cp932ForJis(text);
     std::string out;
     out.reserve(sj.size() + 16);
     int kind = 0; // 0 nothing written yet, 1 single-byte, 2 double-byte
@@ -319,7 +345,7 @@ std::string encodeIso2022Jp(TextView text) {
         if (isSjisLead(a) && i + 1 < n) {
             unsigned b = byteAt(sj, i + 1);
             i += 2;
-            if (a > 0xEF || b < 0x40 || b > 0xFC) {
+            if (!jisReachable(a, b)) {
                 switchTo(1);
                 out.push_back('?');
                 continue;

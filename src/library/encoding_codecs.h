@@ -40,8 +40,9 @@ Text decodeUtf8Bytes(std::string_view bytes);
 // UTF-16LE: the bytes are the code units; an odd final byte fills the low half of a unit.
 Text decodeUtf16Le(std::string_view bytes);
 
-// Encoders. EUC-JP and ISO-2022-JP work on the text's CP932 bytes; a character they cannot
-// write (user-defined and IBM extension rows) becomes "?".
+// Encoders. EUC-JP and ISO-2022-JP work on the text's CP932 bytes, with the IBM extension rows
+// written as their NEC-selected twins (rows 89-92); a character they cannot write
+// (user-defined rows, the single bytes without JIS form) becomes "?".
 std::string encodeEucJp(TextView text);
 std::string encodeIso2022Jp(TextView text);
 std::string encodeUtf8Units(TextView text);

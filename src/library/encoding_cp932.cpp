@@ -1,5 +1,7 @@
 #include "library/encoding_cp932.h"
 
+#include "core/codepage.h"
+
 #include <array>
 #include <iconv.h>
 #include <memory>
@@ -60,6 +62,8 @@ std::unique_ptr<std::array<char16_t, 65536>> buildTable() {
         }
     }
     iconv_close(cd);
+    // The single bytes the converter leaves out read as characters of their own.
+    for (unsigned b : {0x80u, 0xA0u, 0xFDu, 0xFEu, 0xFFu}) (*table)[b] = cp932UnitOfByte(b);
     return table;
 }
 
@@ -98,11 +102,28 @@ Text decodeCp932Table(std::string_view bytes) {
         } else {
             c = t[b];
         }
-        out[o++] = c == kNone ? u'?' : c;
+        out[o++] = c == kNone ? cp932UnitOfByte(b) : c;
         ++i;
     }
     out.resize(o);
     return out;
+}
+
+unsigned necSelectedTwin(unsigned code) {
+    constexpr unsigned kFirst = 0xFA40, kLast = 0xFC4B;
+    static const std::array<uint16_t, kLast - kFirst + 1> twins = [] {
+        std::array<uint16_t, kLast - kFirst + 1> t{};
+        for (unsigned ibm = kFirst; ibm <= kLast; ++ibm) {
+            char16_t c;
+            if (!cp932Char(ibm, c)) continue;
+            for (unsigned nec = 0xED40; nec <= 0xEEFC && t[ibm - kFirst] == 0; ++nec) {
+                char16_t d;
+                if (cp932Char(nec, d) && d == c) t[ibm - kFirst] = static_cast<uint16_t>(nec);
+            }
+        }
+        return t;
+    }();
+    return code >= kFirst && code <= kLast ? twins[code - kFirst] : 0;
 }
 
 } // namespace tavomi

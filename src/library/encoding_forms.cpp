@@ -155,7 +155,9 @@ bool scrambleText(TextView text, unsigned key, Text& out) {
     size_t i = 0, n = bytes.size();
     while (i < n) {
         unsigned c = static_cast<unsigned char>(bytes[i]);
-        if (isCp932Lead(c) && i + 1 < n) {
+        if (isCp932Lead(c)) {
+            // A lead byte kept on its own (no character) has no code to scramble.
+            if (i + 1 >= n) return false;
             c = c << 8 | static_cast<unsigned char>(bytes[i + 1]);
             i += 2;
         } else {

@@ -6,6 +6,7 @@
 #include "library/encoding_forms.h"
 #include "library/families.h"
 #include "library/fileio.h"
+#include "library/store_guard.h"
 
 #include <algorithm>
 
@@ -98,8 +99,10 @@ Text fnRestore(Interp& in, const Text& args) {
 }
 
 void cmdRestore(Interp& in, Statement& st) {
+    if (!in.checkProtection(1)) return;
     std::string bytes = base64Decode(in.evaluate(st.object));
     Text name = in.evaluate(st.target);
+    if (refusedForStore(in, systemPath(name), StoreAccess::Write)) return;
     Text description;
     FileStatus status = writeFileAtomically(name, bytes, description);
     if (status == FileStatus::BadName || status == FileStatus::NotFound)

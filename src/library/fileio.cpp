@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tavomi {
 
@@ -85,7 +86,95 @@ FileStatus writeTarget(const Text& path, std::string& target, struct stat& sb, b
     return FileStatus::Ok;
 }
 
+std::string parentOf(const std::string& canonical) {
+    size_t slash = canonical.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : canonical.substr(0, slash);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Pushes the parts of `path` so that the first part is taken next (the stack's back).
+void pushParts(std::vector<std::string>& todo, const std::string& path) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > i) parts.push_back(path.substr(i, slash - i));
+        i = slash + 1;
+    }
+    todo.insert(todo.end(), parts.rbegin(), parts.rend());
+}
+
+bool textWithin(const std::string& inner, const std::string& outer) {
+    return inner == outer ||
+           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+            (outer == "/" || inner[outer.size()] == '/'));
+}
+
 } // namespace
+
+std::string resolvedPath(const std::string& path, bool followLast) {
+    std::vector<std::string> todo;
+    pushParts(todo, path);
+    if (path.empty() || path[0] != '/') {
+        std::string cwd(PATH_MAX, '\0');
+        if (::getcwd(cwd.data(), cwd.size())) pushParts(todo, cwd.c_str());
+    }
+    std::string cur = "/";
+    bool missing = false;
+    int links = 0;
+    while (!todo.empty()) {
+        std::string part = std::move(todo.back());
+        todo.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            cur = parentOf(cur);
+            struct stat sb {};
+            missing = ::lstat(cur.c_str(), &sb) != 0;
+            continue;
+        }
+        std::string next = joinPath(cur, part);
+        struct stat sb {};
+        if (!missing && ::lstat(next.c_str(), &sb) != 0) missing = true;
+        // The kernel gives up after 40 links; so does this, keeping the link as it stands.
+        if (!missing && S_ISLNK(sb.st_mode) && (followLast || !todo.empty()) && links < 40) {
+            ++links;
+            std::string target(PATH_MAX, '\0');
+            ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+            if (n > 0) {
+                target.resize(static_cast<size_t>(n));
+                if (target[0] == '/') cur = "/";
+                pushParts(todo, target);
+                continue;
+            }
+        }
+        cur = next;
+    }
+    return cur;
+}
+
+bool liesWithin(const std::string& path, bool pathFollowLast, const std::string& folder,
+                bool folderFollowLast) {
+    std::string inner = resolvedPath(path, pathFollowLast);
+    std::string outer = resolvedPath(folder, folderFollowLast);
+    if (textWithin(inner, outer)) return true;
+    struct stat fsb {};
+    int r = folderFollowLast ? ::stat(outer.c_str(), &fsb) : ::lstat(outer.c_str(), &fsb);
+    if (r != 0 || !S_ISDIR(fsb.st_mode)) return false;
+    // Every folder on the way up is a real folder (links are resolved), so its device and
+    // inode tell whether it is the outer folder under another name.
+    for (bool first = true;; first = false) {
+        struct stat sb {};
+        int got =
+            first && !pathFollowLast ? ::lstat(inner.c_str(), &sb) : ::stat(inner.c_str(), &sb);
+        if (got == 0 && sb.st_dev == fsb.st_dev && sb.st_ino == fsb.st_ino) return true;
+        if (inner == "/") return false;
+        inner = parentOf(inner);
+    }
+}
 
 std::string systemPath(const Text& path) {
     return toUtf8(replaceAll(path, u"\\", u"/"));

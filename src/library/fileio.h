@@ -34,6 +34,19 @@ FileStatus writeFileAtomically(const Text& path, const std::string& bytes, Text&
 // Same, for callers that only need to know whether it worked.
 bool writeFileAtomically(const Text& path, const std::string& bytes);
 
+// The absolute path as the system resolves it: every existing link, "." and ".." taken in turn
+// the way the kernel takes them (a relative path starts at the current folder). The part that
+// does not exist yet is appended with its "." and ".." applied. `followLast` says whether a
+// final link is followed (a write does; a removal or a rename acts on the link itself).
+std::string resolvedPath(const std::string& path, bool followLast);
+
+// True when `path` names the folder `folder` or something inside it, compared by device and
+// inode of the folders on the way (so links, "..", bind mounts and other spellings of the
+// same folder are caught), and by resolved text where the folder does not exist. Each
+// `...Last` flag says whether that path's own final link is followed.
+bool liesWithin(const std::string& path, bool pathFollowLast, const std::string& folder,
+                bool folderFollowLast);
+
 // Appends to a regular file, creating it when missing. A failed append cuts the file back to
 // its old length, so it is never left half-written.
 FileStatus appendToFile(const Text& path, const std::string& bytes, Text& description);

@@ -8,6 +8,7 @@
 #include "library/families.h"
 #include "library/fileio.h"
 #include "library/registry.h"
+#include "library/store_guard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -626,11 +627,15 @@ bool isRoot(const Text& path) {
     return absolutePath(path) == "/";
 }
 
-// True when `inner` is `outer` or lies inside it.
-bool within(const std::string& inner, const std::string& outer) {
-    return inner == outer ||
-           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-            (outer == "/" || inner[outer.size()] == '/'));
+// True when the destination `inner` is the source `outer` or lies inside it: by text, and by
+// the device and inode of the folders on the way, so a link such as "me -> ." or a bind mount
+// cannot hide that a copy would land in its own source. `followOuter`: the source is walked
+// through when it is a link (a backup does; a copy copies the link itself).
+bool within(const std::string& inner, const std::string& outer, bool followOuter) {
+    bool text = inner == outer ||
+                (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                 (outer == "/" || inner[outer.size()] == '/'));
+    return text || liesWithin(inner, true, outer, followOuter);
 }
 
 void copyTimes(const std::string& from, const std::string& to) {
@@ -697,6 +702,8 @@ void sendToTrash(Interp& in, const std::vector<Text>& items) {
         if (!state.ownTrash) state.ownTrash = std::make_unique<FreedesktopTrash>();
         trash = state.ownTrash.get();
     }
+    for (const Text& item : items)
+        if (refusedForStore(in, absolutePath(item), StoreAccess::Remove)) return;
     for (const Text& item : items) {
         if (isRoot(item)) {
             in.raiseError(211, kIconError, item);
@@ -726,12 +733,17 @@ void copyOrMove(Interp& in, Statement& st, bool move) {
         return;
     }
     bool several = items.size() > 1;
+    // Nothing is done when any item would reach the settings store.
+    for (const Text& item : items)
+        if ((move && refusedForStore(in, absolutePath(item), StoreAccess::Remove)) ||
+            refusedForStore(in, destinationFor(item, dest, several), StoreAccess::Write))
+            return;
     for (const Text& item : items) {
         std::string from = absolutePath(item);
         std::string to = destinationFor(item, dest, several);
         if (from == to) continue;
         // A folder copied or moved into itself would never end.
-        if (within(to, from)) {
+        if (within(to, from, false)) {
             reportFault(in, EINVAL, item);
             return;
         }
@@ -801,6 +813,9 @@ void cmdRename(Interp& in, Statement& st) {
     std::string from = absolutePath(items[0]);
     std::string to = fs::path(from).parent_path().string() + "/" + toUtf8(newName);
     if (from == to) return;
+    if (refusedForStore(in, from, StoreAccess::Remove) ||
+        refusedForStore(in, to, StoreAccess::Write))
+        return;
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     int e = errno;
     if (e == EINVAL || e == ENOSYS) {
@@ -828,6 +843,7 @@ void cmdDelete(Interp& in, Statement& st) {
             return;
         }
         std::string p = absolutePath(folder);
+        if (refusedForStore(in, p, StoreAccess::Remove)) return;
         if (::rmdir(p.c_str()) != 0)
             in.raiseError(211, kIconError, folder + u"\r\n" + errnoText(errno));
         return;
@@ -841,6 +857,8 @@ void cmdDelete(Interp& in, Statement& st) {
             in.raiseError(211, kIconError, item);
             return;
         }
+    for (const Text& item : items)
+        if (refusedForStore(in, absolutePath(item), StoreAccess::Remove)) return;
     if (!immediate(st)) {
         sendToTrash(in, items);
         return;
@@ -882,6 +900,7 @@ void cmdSetAttributes(Interp& in, Statement& st) {
         reportMissing(in, name);
         return;
     }
+    if (refusedForStore(in, p, StoreAccess::Write)) return;
     if (S_ISLNK(sb.st_mode)) return; // a link has no mode of its own to change
     mode_t mode = sb.st_mode & 07777;
     mode = (value & 1) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
@@ -932,10 +951,11 @@ void cmdBackup(Interp& in, Statement& st) {
     }
     std::string from = absolutePath(r.folder.empty() ? Text(u".") : r.folder);
     std::string to = absolutePath(dest);
-    if (within(to, from)) {
+    if (within(to, from, true)) {
         reportFault(in, EINVAL, dest); // a backup inside its own source would grow forever
         return;
     }
+    if (refusedForStore(in, to, StoreAccess::Write)) return;
     std::vector<Text> files;
     walkTree(r, Text(), false, 0, files);
     FileOpsState& state = in.familyState<FileOpsState>();
@@ -977,6 +997,7 @@ void cmdMake(Interp& in, Statement& st) {
             in.raiseError(211, kIconInformation, folder);
             return;
         }
+        if (refusedForStore(in, absolutePath(folder), StoreAccess::Write)) return;
         std::error_code ec;
         fs::create_directories(absolutePath(folder), ec);
         if (ec) in.raiseError(202, kIconError, folder);
@@ -990,6 +1011,7 @@ void cmdMake(Interp& in, Statement& st) {
             return;
         }
         if (!endsWith(foldLatinCase(file), u".lnk")) file += u".lnk";
+        if (refusedForStore(in, systemPath(file), StoreAccess::Write)) return;
         // The target and its arguments are split at the first blank outside double quotes.
         Text command = in.evaluate(particleArg(st, u"の"));
         Text target = command, arguments;

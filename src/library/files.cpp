@@ -10,6 +10,7 @@
 #include "library/encoding_forms.h"
 #include "library/families.h"
 #include "library/fileio.h"
+#include "library/store_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,7 @@ void cmdSave(Interp& in, Statement& st) {
     // An automatic or unknown encoding has no form of its own: the code page is used.
     if (encoding == kEncAuto) encoding = kEncShiftJis;
 
+    if (refusedForStore(in, systemPath(name), StoreAccess::Write)) return;
     std::string bytes;
     if (encoding == kEncByteList) {
         // The whole list is checked before the file is touched.
@@ -191,6 +193,7 @@ void cmdAppend(Interp& in, Statement& st) {
         }
     }
     Text name = in.evaluate(target);
+    if (refusedForStore(in, systemPath(name), StoreAccess::Write)) return;
     Text mode = keywordArgument(in, a[0], {u"バイナリ", u"改行しない"});
     bool binary = mode == u"バイナリ";
     bool noNewline = mode == u"改行しない";

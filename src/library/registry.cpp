@@ -10,6 +10,8 @@
 #include "library/encoding_forms.h"
 #include "library/families.h"
 #include "library/fileio.h"
+#include "library/settings_file.h"
+#include "library/store_guard.h"
 #include "platform/settings_store.h"
 
 #include <cmath>
@@ -140,149 +142,52 @@ bool usableFileName(const Text& name) {
     return !n.empty() && n != u"." && n != u"..";
 }
 
-struct IniLines {
-    std::vector<Text> lines;
-};
-
-bool loadIni(Interp& in, const std::string& path, IniLines& ini, bool& exists) {
+bool loadIni(Interp& in, const std::string& path, std::vector<Text>& lines, bool& exists) {
     std::string bytes;
     Text description;
     FileStatus s = readRegularFile(fromUtf8(path), bytes, description);
     exists = s == FileStatus::Ok;
     if (s == FileStatus::NotFound) return true;
     if (!exists) return false;
-    Text text = decodeCodePage(bytes, in.codePage);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of(u"\r\n", start);
-        if (end == Text::npos) {
-            ini.lines.push_back(text.substr(start));
-            break;
-        }
-        ini.lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == u'\r' && start < text.size() && text[start] == u'\n') ++start;
-    }
+    lines = settingsFileLines(decodeCodePage(bytes, in.codePage));
     return true;
 }
 
-bool saveIni(Interp& in, const std::string& path, const IniLines& ini) {
-    Text text;
-    for (const Text& l : ini.lines) text += l + u"\r\n";
-    return writeFileAtomically(fromUtf8(path), encodeCodePage(text, in.codePage));
-}
-
-// "[name]" lines: the section name, else false.
-bool sectionOf(const Text& line, Text& name) {
-    Text t = trimBlanks(line);
-    if (t.size() < 2 || t[0] != u'[') return false;
-    size_t close = t.find(u']');
-    if (close == Text::npos) return false;
-    name = trimBlanks(TextView(t).substr(1, close - 1));
-    return true;
-}
-
-bool keyOf(const Text& line, Text& key, Text& value) {
-    Text t = trimBlanks(line);
-    if (t.empty() || t[0] == u';' || t[0] == u'[') return false;
-    size_t eq = t.find(u'=');
-    if (eq == Text::npos) return false;
-    key = trimBlanks(TextView(t).substr(0, eq));
-    value = trimBlanks(TextView(t).substr(eq + 1));
-    return true;
-}
-
-// [begin, end) of the section's lines after its header; begin = npos when missing.
-std::pair<size_t, size_t> findSection(const IniLines& ini, const Text& section) {
-    size_t begin = Text::npos;
-    for (size_t i = 0; i < ini.lines.size(); ++i) {
-        Text name;
-        if (!sectionOf(ini.lines[i], name)) continue;
-        if (begin != Text::npos) return {begin, i};
-        if (equalsFolded(name, section)) begin = i + 1;
-    }
-    return {begin, ini.lines.size()};
-}
-
-// The text cannot be written into the format without changing other entries.
-bool injects(const Text& t) {
-    return t.find_first_of(u"\r\n") != Text::npos;
+bool saveIni(Interp& in, const std::string& path, const std::vector<Text>& lines) {
+    return writeFileAtomically(fromUtf8(path),
+                               encodeCodePage(settingsFileText(lines), in.codePage));
 }
 
 bool readIni(Interp& in, const Text& file, const Text& section, const Text& key, Text& value) {
     if (!usableFileName(file)) return false;
-    IniLines ini;
+    std::vector<Text> lines;
     bool exists = false;
-    if (!loadIni(in, settingsFilePath(file, false), ini, exists) || !exists) return false;
-    auto [b, e] = findSection(ini, trimBlanks(section));
-    if (b == Text::npos) return false;
-    for (size_t i = b; i < e; ++i) {
-        Text k, v;
-        if (keyOf(ini.lines[i], k, v) && equalsFolded(k, trimBlanks(key))) {
-            // A value written in matching quotes reads without them.
-            if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-                v = v.substr(1, v.size() - 2);
-            value = v;
-            return true;
-        }
-    }
-    return false;
+    if (!loadIni(in, settingsFilePath(file, false), lines, exists) || !exists) return false;
+    return readSettingsEntry(lines, section, key, value);
 }
 
-bool writeIni(Interp& in, const Text& file, const Text& sectionRaw, const Text& keyRaw,
+bool writeIni(Interp& in, const Text& file, const Text& section, const Text& key,
               const Text& value) {
-    Text section = trimBlanks(sectionRaw), key = trimBlanks(keyRaw);
-    if (!usableFileName(file) || section.empty() || key.empty() || injects(section) ||
-        injects(key) || injects(value) || key[0] == u'[' || key[0] == u';' ||
-        key.find(u'=') != Text::npos || section.find(u']') != Text::npos)
-        return false;
+    if (!usableFileName(file)) return false;
+    std::vector<Text> probe;
+    if (!writeSettingsEntry(probe, section, key, value)) return false;
     std::string path = settingsFilePath(file, true);
-    IniLines ini;
+    std::vector<Text> lines;
     bool exists = false;
-    if (!loadIni(in, path, ini, exists)) return false;
-    Text line = key + u"=" + value;
-    auto [b, e] = findSection(ini, section);
-    if (b == Text::npos) {
-        ini.lines.push_back(u"[" + section + u"]");
-        ini.lines.push_back(line);
-        return saveIni(in, path, ini);
-    }
-    size_t insertAt = b;
-    for (size_t i = b; i < e; ++i) {
-        Text k, v;
-        if (keyOf(ini.lines[i], k, v) && equalsFolded(k, key)) {
-            ini.lines[i] = line;
-            return saveIni(in, path, ini);
-        }
-        if (!trimBlanks(ini.lines[i]).empty()) insertAt = i + 1;
-    }
-    ini.lines.insert(ini.lines.begin() + static_cast<long>(insertAt), line);
-    return saveIni(in, path, ini);
+    if (!loadIni(in, path, lines, exists)) return false;
+    writeSettingsEntry(lines, section, key, value);
+    return saveIni(in, path, lines);
 }
 
 // Removes a key, or the whole section when `key` is empty. A missing entry is no fault.
 bool removeIni(Interp& in, const Text& file, const Text& section, const Text& key) {
     if (!usableFileName(file) || trimBlanks(section).empty()) return false;
     std::string path = settingsFilePath(file, false);
-    IniLines ini;
+    std::vector<Text> lines;
     bool exists = false;
-    if (!loadIni(in, path, ini, exists)) return false;
-    if (!exists) return true;
-    auto [b, e] = findSection(ini, trimBlanks(section));
-    if (b == Text::npos) return true;
-    if (trimBlanks(key).empty()) {
-        ini.lines.erase(ini.lines.begin() + static_cast<long>(b - 1),
-                        ini.lines.begin() + static_cast<long>(e));
-        return saveIni(in, path, ini);
-    }
-    for (size_t i = b; i < e; ++i) {
-        Text k, v;
-        if (keyOf(ini.lines[i], k, v) && equalsFolded(k, trimBlanks(key))) {
-            ini.lines.erase(ini.lines.begin() + static_cast<long>(i));
-            return saveIni(in, path, ini);
-        }
-    }
-    return true;
+    if (!loadIni(in, path, lines, exists)) return false;
+    if (!exists || !removeSettingsEntry(lines, section, key)) return true;
+    return saveIni(in, path, lines);
 }
 
 // ---- 設定 (command)
@@ -345,6 +250,7 @@ void cmdSet(Interp& in, Statement& st) {
         }
         Text section = in.evaluate(sectionRaw), key = in.evaluate(keyRaw);
         Text value = in.evaluate(st.object);
+        if (refusedForStore(in, settingsFilePath(file, false), StoreAccess::Write)) return;
         if (!writeIni(in, file, section, key, value)) in.raiseError(39, kIconError);
         return;
     }
@@ -573,6 +479,7 @@ void deleteIniEntry(Interp& in, const Text& rest) {
         in.raiseError(39, kIconError);
         return;
     }
+    if (refusedForStore(in, settingsFilePath(file, false), StoreAccess::Write)) return;
     if (!removeIni(in, file, section, key)) in.raiseError(39, kIconError);
 }
 

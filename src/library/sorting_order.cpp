@@ -1,11 +1,11 @@
 #include "library/sorting_order.h"
 
+#include "library/icu_lazy.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
-#include <unicode/coll.h>
-#include <unicode/unistr.h>
 
 namespace tavomi {
 
@@ -20,25 +20,7 @@ SortOrder sortOrderFor(TextView word) {
 }
 
 bool collationKeys(const std::vector<Text>& texts, std::vector<std::string>& keys) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> coll(icu::Collator::createInstance(icu::Locale("ja"), status));
-    if (U_FAILURE(status) || !coll) return false;
-    coll->setStrength(icu::Collator::SECONDARY);
-    keys.clear();
-    keys.reserve(texts.size());
-    std::vector<uint8_t> buf(256);
-    for (const Text& t : texts) {
-        icu::UnicodeString s(false, t.data(), static_cast<int32_t>(t.size()));
-        int32_t n = coll->getSortKey(s, buf.data(), static_cast<int32_t>(buf.size()));
-        if (n > static_cast<int32_t>(buf.size())) {
-            buf.resize(static_cast<size_t>(n));
-            n = coll->getSortKey(s, buf.data(), n);
-        }
-        // The key ends with a zero byte, which adds nothing to the comparison.
-        size_t len = n > 0 ? static_cast<size_t>(n) - 1 : 0;
-        keys.emplace_back(reinterpret_cast<const char*>(buf.data()), len);
-    }
-    return true;
+    return icuCollationKeys(texts, keys);
 }
 
 std::vector<size_t> shellSortOrder(const std::vector<std::string>& keys) {

@@ -3,18 +3,13 @@
 #pragma once
 
 #include "core/text.h"
+#include "core/width.h" // toWideForms, toNarrowForms
 
 #include <cstdint>
 #include <vector>
 
 namespace tavomi {
 
-// Full-width forms: ASCII to U+FF01.., blank to U+3000, "\" and "¥" to "￥", half-width
-// katakana to full-width with their voiced marks joined (ｶﾞ → ガ).
-Text toWideForms(TextView t);
-// Half-width forms: the reverse; "￥" becomes "\" and voiced katakana split (ガ → ｶﾞ). Kana
-// without a half-width form (ヰ, ヵ, hiragana) stay as they are.
-Text toNarrowForms(TextView t);
 // Full-width katakana to hiragana; ヴ, ヵ and ヶ have no hiragana in the code page and stay.
 Text katakanaToHiragana(TextView t);
 // Hiragana to katakana.

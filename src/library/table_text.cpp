@@ -1,9 +1,9 @@
 #include "library/table_text.h"
 
 #include "core/arrays.h"
+#include "library/icu_lazy.h"
 
 #include <cmath>
-#include <unicode/uchar.h>
 
 namespace tavomi {
 
@@ -163,8 +163,7 @@ Text foldCase(TextView t) {
     Text out(t);
     for (auto& c : out) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
-        UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        if (f <= 0xFFFF) c = static_cast<char16_t>(f);
+        c = icuFoldCase(c);
     }
     return out;
 }

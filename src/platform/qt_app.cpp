@@ -2,17 +2,30 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdlib>
+#include <string_view>
 
 namespace tavomi {
 
-bool displayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
+namespace {
+
+// Programs are written in Japanese: Qt's own words (standard buttons, the text boxes' context
+// menus, file dialogs) follow them whatever the desktop's language is.
+void installJapaneseQtWords() {
+    if (qEnvironmentVariable("TAVOMI_QT_TRANSLATIONS") == QLatin1String("0")) return;
+    // Lives as long as the application, which is never destroyed.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
     }
-    return false;
 }
+
+} // namespace
 
 void ensureQtApplication() {
     if (QCoreApplication::instance() != nullptr) return;
@@ -29,6 +42,7 @@ void ensureQtApplication() {
     // globals, and the process is ending anyway.
     static QApplication* application = new QApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pelinko"));
+    installJapaneseQtWords();
     (void)application;
 }
 

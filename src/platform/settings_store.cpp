@@ -11,7 +11,8 @@
 //
 // Key names in a [header] escape control characters and "%" as %XX. A line that cannot be
 // read is kept as it is and written back, so a hand-edited mistake never loses the lines
-// around it.
+// around it; so is a header deeper than the key depth bound, with the lines below it.
+// Loading, saving and freeing walk the tree with loops of their own, never by recursion.
 #include "platform/settings_store.h"
 #include "platform/utf8.h"
 
@@ -176,10 +177,11 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
+// Only a regular file counts: anything else in the store's place reads as no file.
 Identity identityOf(const std::string& path) {
     Identity id;
     struct stat s {};
-    if (::stat(path.c_str(), &s) != 0) return id;
+    if (::stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return id;
     id.dev = s.st_dev;
     id.ino = s.st_ino;
     id.size = s.st_size;
@@ -187,9 +189,16 @@ Identity identityOf(const std::string& path) {
     return id;
 }
 
+// Reads a regular file. Opening does not wait (a FIFO put in the file's place would block
+// every run), and what was opened is checked again before it is read.
 bool readAll(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat s {};
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     out.clear();
     char buf[65536];
     for (;;) {
@@ -233,6 +242,23 @@ struct SettingsStore::Node {
     std::vector<std::pair<std::u16string, SettingsValue>> values;
     std::map<std::u16string, std::unique_ptr<Node>> children; // by folded name
     std::vector<std::string> unreadable;                      // lines kept as they were
+
+    Node() = default;
+    Node(Node&&) = default;
+    Node& operator=(Node&&) = default;
+    // The subtree is taken apart level by level: freeing it by recursion would overflow the
+    // stack on a deep enough tree.
+    ~Node() {
+        std::vector<std::unique_ptr<Node>> pending;
+        for (auto& [fold, c] : children) pending.push_back(std::move(c));
+        children.clear();
+        while (!pending.empty()) {
+            std::unique_ptr<Node> n = std::move(pending.back());
+            pending.pop_back();
+            for (auto& [fold, c] : n->children) pending.push_back(std::move(c));
+            n->children.clear();
+        }
+    }
 
     Node* child(const std::u16string& n) {
         auto it = children.find(settingsFold(n));
@@ -325,6 +351,7 @@ void parseValueLine(SettingsStore::Node& node, const std::string& line) {
 
 void parseTree(SettingsStore::Node& root, const std::string& text) {
     SettingsStore::Node* cur = &root;
+    bool keepRaw = false; // below a header too deep to read: lines are kept as they are
     size_t start = 0;
     bool first = true;
     while (start < text.size()) {
@@ -332,26 +359,41 @@ void parseTree(SettingsStore::Node& root, const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Every CR before the LF goes: a line written back ends with LF alone, so a kept line
+        // reads the same after the next save.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         if (first && line == kHeader) {
             first = false;
             continue;
         }
         first = false;
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[' && line.back() == ']') {
-            cur = &root;
-            std::string_view inner = std::string_view(line).substr(1, line.size() - 2);
-            size_t p = 0;
-            while (p <= inner.size()) {
-                size_t q = inner.find('\\', p);
-                if (q == std::string_view::npos) q = inner.size();
-                if (q > p) cur = cur->makeChild(decodeKeyName(inner.substr(p, q - p)));
-                p = q + 1;
-            }
+        if (line.empty() || line[0] == ';') {
+            if (keepRaw && !line.empty()) root.unreadable.push_back(line);
             continue;
         }
-        parseValueLine(*cur, line);
+        if (line[0] == '[' && line.back() == ']') {
+            std::string_view inner = std::string_view(line).substr(1, line.size() - 2);
+            std::vector<std::string_view> parts;
+            size_t p = 0;
+            while (p <= inner.size() && parts.size() <= SettingsStore::kMaxKeyDepth) {
+                size_t q = inner.find('\\', p);
+                if (q == std::string_view::npos) q = inner.size();
+                if (q > p) parts.push_back(inner.substr(p, q - p));
+                p = q + 1;
+            }
+            keepRaw = parts.size() > SettingsStore::kMaxKeyDepth;
+            if (keepRaw) {
+                root.unreadable.push_back(line);
+                continue;
+            }
+            cur = &root;
+            for (std::string_view part : parts) cur = cur->makeChild(decodeKeyName(part));
+            continue;
+        }
+        if (keepRaw)
+            root.unreadable.push_back(line);
+        else
+            parseValueLine(*cur, line);
     }
 }
 
@@ -383,15 +425,25 @@ std::string formatValue(const SettingsValue& v) {
     }
 }
 
-void formatNode(const SettingsStore::Node& n, const std::string& path, std::string& out) {
-    if (!path.empty() || !n.values.empty() || !n.unreadable.empty()) {
-        out += "\n[" + path + "]\n";
-        for (const auto& [name, v] : n.values)
-            out += (name.empty() ? std::string("@") : quote(name)) + "=" + formatValue(v) + "\n";
-        for (const auto& raw : n.unreadable) out += raw + "\n";
+// Writes the node and everything below it, parents before children and children in name
+// order, with a stack of its own.
+void formatNode(const SettingsStore::Node& top, const std::string& topPath, std::string& out) {
+    std::vector<std::pair<const SettingsStore::Node*, std::string>> stack;
+    stack.emplace_back(&top, topPath);
+    while (!stack.empty()) {
+        auto [n, path] = std::move(stack.back());
+        stack.pop_back();
+        if (!path.empty() || !n->values.empty() || !n->unreadable.empty()) {
+            out += "\n[" + path + "]\n";
+            for (const auto& [name, v] : n->values)
+                out +=
+                    (name.empty() ? std::string("@") : quote(name)) + "=" + formatValue(v) + "\n";
+            for (const auto& raw : n->unreadable) out += raw + "\n";
+        }
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.emplace_back(it->second.get(),
+                               path + (path.empty() ? "" : "\\") + encodeKeyName(it->second->name));
     }
-    for (const auto& [fold, child] : n.children)
-        formatNode(*child, path + (path.empty() ? "" : "\\") + encodeKeyName(child->name), out);
 }
 
 } // namespace
@@ -498,9 +550,11 @@ bool SettingsStore::keyExists(const std::u16string& root, const std::u16string& 
 
 bool SettingsStore::write(const std::u16string& root, const std::u16string& key,
                           const std::u16string& name, const SettingsValue& value) {
+    std::vector<std::u16string> parts = splitPath(key);
+    if (parts.size() > kMaxKeyDepth) return false;
     return change(root, [&](Node& tree) {
         Node* n = &tree;
-        for (const auto& part : splitPath(key)) n = n->makeChild(part);
+        for (const auto& part : parts) n = n->makeChild(part);
         if (SettingsValue* old = n->value(name))
             *old = value;
         else

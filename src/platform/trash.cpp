@@ -1,6 +1,7 @@
 #include "platform/trash.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,111 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+std::string parentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+bool textWithin(const std::string& inner, const std::string& outer) {
+    return inner == outer ||
+           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+            (outer == "/" || inner[outer.size()] == '/'));
+}
+
+// The path with its links resolved as far as it exists; the missing rest is appended.
+std::string canonicalNear(const std::string& path) {
+    std::string p = path, rest;
+    while (true) {
+        char buf[PATH_MAX];
+        if (::realpath(p.c_str(), buf)) {
+            std::string r = buf;
+            return rest.empty() ? r : (r == "/" ? std::string() : r) + rest;
+        }
+        size_t slash = p.rfind('/');
+        if (slash == std::string::npos || p == "/") return path;
+        rest = p.substr(slash) + rest;
+        p = slash == 0 ? std::string("/") : p.substr(0, slash);
+    }
+}
+
+// Mount points in the mount table escape blanks and backslashes as \ooo.
+std::string unescapeMount(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' &&
+            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            out +=
+                static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// A trash folder of this user: made private when missing; one that is a link, not a folder or
+// another user's is refused (someone else could read or swap what goes in).
+bool ownFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat sb {};
+    return ::lstat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode) && sb.st_uid == ::getuid();
+}
+
+// The trash of the volume whose top folder is `top`; empty when neither form can be used.
+std::string volumeTrash(const std::string& top) {
+    const std::string uid = std::to_string(::getuid());
+    const std::string base = top == "/" ? std::string() : top;
+    // The shared form counts only as a real folder with the sticky bit, never as a link.
+    struct stat sb {};
+    const std::string shared = base + "/.Trash";
+    if (::lstat(shared.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode) && (sb.st_mode & S_ISVTX) &&
+        ownFolder(shared + "/" + uid))
+        return shared + "/" + uid;
+    const std::string own = base + "/.Trash-" + uid;
+    return ownFolder(own) ? own : std::string();
+}
+
 } // namespace
 
-FreedesktopTrash::FreedesktopTrash(std::string dataHome) : dataHome_(std::move(dataHome)) {}
+std::string SystemVolumes::mountPointOf(const std::string& path) {
+    std::string best;
+    if (std::FILE* f = std::fopen("/proc/self/mountinfo", "re")) {
+        char* line = nullptr;
+        size_t cap = 0;
+        while (::getline(&line, &cap, f) > 0) {
+            // Fields: id, parent id, device, root, mount point, ...
+            std::string l = line;
+            size_t at = 0;
+            for (int field = 0; field < 4 && at != std::string::npos; ++field) {
+                at = l.find(' ', at);
+                if (at != std::string::npos) ++at;
+            }
+            if (at == std::string::npos) continue;
+            size_t end = l.find(' ', at);
+            std::string mount =
+                unescapeMount(l.substr(at, end == std::string::npos ? end : end - at));
+            if (textWithin(path, mount) && mount.size() >= best.size()) best = mount;
+        }
+        std::free(line);
+        std::fclose(f);
+    }
+    if (!best.empty()) return best;
+    // No mount table: the volume ends where the device number changes.
+    struct stat sb {};
+    if (::stat(path.c_str(), &sb) != 0) return "/";
+    std::string cur = path;
+    while (cur != "/") {
+        struct stat pb {};
+        std::string up = parentOf(cur);
+        if (::stat(up.c_str(), &pb) != 0 || pb.st_dev != sb.st_dev) break;
+        cur = up;
+    }
+    return cur;
+}
+
+FreedesktopTrash::FreedesktopTrash(std::string dataHome, Volumes* volumes)
+    : dataHome_(std::move(dataHome)), volumes_(volumes) {}
 
 std::string FreedesktopTrash::folder() const {
     std::string home = dataHome_;
@@ -95,13 +198,34 @@ bool FreedesktopTrash::moveToTrash(const std::string& path, std::string& descrip
         description = "this item cannot be moved to the trash";
         return false;
     }
-    const std::string trash = folder();
-    if (!makeFolders(trash + "/files") || !makeFolders(trash + "/info")) {
+    // The item's entry lies in its folder, so the folder's volume decides which trash it can
+    // be renamed into.
+    const std::string parent = canonicalNear(parentOf(itemText));
+    const std::string itemReal = (parent == "/" ? std::string() : parent) + "/" + base;
+    Volumes& volumes = volumes_ ? *volumes_ : systemVolumes_;
+    const std::string top = volumes.mountPointOf(parent);
+    std::string trash = folder();
+    std::string shownPath = itemText; // Path= of the info file
+    if (top != volumes.mountPointOf(canonicalNear(trash))) {
+        trash = volumeTrash(top);
+        if (trash.empty()) {
+            description = "the trash folder of the volume " + top +
+                          " cannot be made: " + std::string(std::strerror(errno));
+            return false;
+        }
+        // A volume's own trash keeps paths relative to its top folder, so they stay right
+        // wherever the volume is mounted next.
+        shownPath = itemReal.substr(top == "/" ? 1 : top.size() + 1);
+        if (!ownFolder(trash + "/files") || !ownFolder(trash + "/info")) {
+            description = "the trash folder cannot be made: " + std::string(std::strerror(errno));
+            return false;
+        }
+    } else if (!makeFolders(trash + "/files") || !makeFolders(trash + "/info")) {
         description = "the trash folder cannot be made: " + std::string(std::strerror(errno));
         return false;
     }
     // The trash lies inside the item (the item is a parent of the trash folder).
-    if ((trash + "/").rfind(itemText + "/", 0) == 0) {
+    if ((trash + "/").rfind(itemText + "/", 0) == 0 || textWithin(canonicalNear(trash), itemReal)) {
         description = "the trash folder lies inside this item";
         return false;
     }
@@ -112,7 +236,7 @@ bool FreedesktopTrash::moveToTrash(const std::string& path, std::string& descrip
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
     const std::string info =
-        "[Trash Info]\nPath=" + escapePath(itemText) + "\nDeletionDate=" + stamp + "\n";
+        "[Trash Info]\nPath=" + escapePath(shownPath) + "\nDeletionDate=" + stamp + "\n";
 
     // The info file is made first with O_EXCL: it reserves the name against another process.
     for (int n = 1; n < 100000; ++n) {

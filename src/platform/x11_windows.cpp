@@ -5,17 +5,14 @@
 #include "platform/x11_windows.h"
 
 #include "platform/utf8.h"
+#include "x11_support.h"
 
 #include <xcb/xcb.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +20,10 @@
 
 namespace tavomi {
 namespace {
+
+using x11::fetch;
+using x11::Reply;
+using x11::SigpipeBlock;
 
 enum AtomId : size_t {
     NetClientList,
@@ -32,15 +33,23 @@ enum AtomId : size_t {
     NetWmName,
     NetWmState,
     NetWmStateHidden,
+    NetWmPid,
+    NetSupportingWmCheck,
     Utf8String,
     CompoundText,
     AtomCount
 };
 
-constexpr const char* kAtomNames[AtomCount] = {"_NET_CLIENT_LIST",     "_NET_CLIENT_LIST_STACKING",
-                                               "_NET_ACTIVE_WINDOW",   "_NET_CLOSE_WINDOW",
-                                               "_NET_WM_NAME",         "_NET_WM_STATE",
-                                               "_NET_WM_STATE_HIDDEN", "UTF8_STRING",
+constexpr const char* kAtomNames[AtomCount] = {"_NET_CLIENT_LIST",
+                                               "_NET_CLIENT_LIST_STACKING",
+                                               "_NET_ACTIVE_WINDOW",
+                                               "_NET_CLOSE_WINDOW",
+                                               "_NET_WM_NAME",
+                                               "_NET_WM_STATE",
+                                               "_NET_WM_STATE_HIDDEN",
+                                               "_NET_WM_PID",
+                                               "_NET_SUPPORTING_WM_CHECK",
+                                               "UTF8_STRING",
                                                "COMPOUND_TEXT"};
 
 // What is read of a property, in 32-bit units: a misbehaving client cannot make a listing
@@ -53,25 +62,6 @@ constexpr uint32_t kMaxStates = 64;
 // EWMH source indication "pager": the request stands for the user's own choice, so window
 // managers do not apply focus-stealing prevention to it.
 constexpr uint32_t kSourcePager = 2;
-
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
-
-// The reply to a request, or null. A BadWindow error marks the window as gone: it was
-// destroyed after it was listed, which is normal on a live desktop.
-template <typename T, typename Cookie>
-Reply<T> fetch(xcb_connection_t* c, T* (*reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
-               Cookie cookie, bool* gone = nullptr) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<T> r(reply(c, cookie, &error));
-    if (error) {
-        if (gone && error->error_code == XCB_WINDOW) *gone = true;
-        std::free(error);
-    }
-    return r;
-}
 
 // The value bytes of a property reply, never more than the reply really carries.
 std::string_view valueBytes(const xcb_get_property_reply_t* r) {
@@ -118,37 +108,6 @@ std::string cleanUtf8(std::string_view s, bool cut) {
     }
     return utf16ToUtf8(utf8ToUtf16(s));
 }
-
-class SigpipeBlock {
-  public:
-    // A write to a server that went away raises SIGPIPE, whose default ends the program; it is
-    // held back on this thread while the connection is used and then discarded.
-    SigpipeBlock() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        sigset_t pending;
-        sigemptyset(&pending);
-        wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-        blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
-    }
-    ~SigpipeBlock() {
-        if (!blocked_) return;
-        if (!wasPending_) {
-            const timespec none{};
-            while (sigtimedwait(&pipe_, nullptr, &none) == -1 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeBlock(const SigpipeBlock&) = delete;
-    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-
-  private:
-    sigset_t pipe_;
-    sigset_t previous_;
-    bool wasPending_ = false;
-    bool blocked_ = false;
-};
 
 // Exactly this title first, else the first that begins with it, else the first that ends with
 // it, each in list order.
@@ -198,8 +157,15 @@ class X11DesktopWindows final : public DesktopWindows {
         return withServer(false, [&] {
             const std::vector<DesktopWindow> windows = describe(topLevel());
             const DesktopWindow* w = pickForActivation(windows, title);
-            return w && postToRoot(w->handle, atoms_[NetActiveWindow],
-                                   {kSourcePager, XCB_CURRENT_TIME, XCB_NONE});
+            return w && bringForward(w->handle);
+        });
+    }
+
+    bool activateHandle(unsigned long long handle) override {
+        return withServer(false, [&] {
+            for (const DesktopWindow& w : describe(topLevel()))
+                if (w.handle == handle) return bringForward(handle);
+            return false;
         });
     }
 
@@ -215,6 +181,25 @@ class X11DesktopWindows final : public DesktopWindows {
     }
 
   private:
+    // Asks the window manager; where none runs (a bare X server), the window is raised and
+    // given the input focus directly, which is what a window manager would do.
+    bool bringForward(unsigned long long handle) {
+        if (!postToRoot(handle, atoms_[NetActiveWindow],
+                        {kSourcePager, XCB_CURRENT_TIME, XCB_NONE}))
+            return false;
+        auto check = fetch(
+            conn_, xcb_get_property_reply,
+            xcb_get_property(conn_, 0, root_, atoms_[NetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1));
+        if (!valueWords(check.get(), XCB_ATOM_WINDOW, 1).empty()) return true;
+        const auto window = static_cast<xcb_window_t>(handle);
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(conn_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        // A round trip: the focus has moved before the caller sends anything to it.
+        std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+        return true;
+    }
+
     void disconnect() {
         if (conn_) xcb_disconnect(conn_);
         conn_ = nullptr;
@@ -348,7 +333,7 @@ class X11DesktopWindows final : public DesktopWindows {
     std::vector<DesktopWindow> describe(const std::vector<uint32_t>& ids) {
         struct Pending {
             xcb_get_window_attributes_cookie_t attributes;
-            xcb_get_property_cookie_t netName, name, wmClass, state, transientFor;
+            xcb_get_property_cookie_t netName, name, wmClass, state, transientFor, pid;
         };
         auto property = [&](xcb_window_t w, xcb_atom_t atom, xcb_atom_t type, uint32_t units) {
             return xcb_get_property(conn_, 0, w, atom, type, 0, units);
@@ -362,7 +347,8 @@ class X11DesktopWindows final : public DesktopWindows {
                  property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kMaxTextUnits),
                  property(w, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, kMaxClassUnits),
                  property(w, atoms_[NetWmState], XCB_ATOM_ATOM, kMaxStates),
-                 property(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1)});
+                 property(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1),
+                 property(w, atoms_[NetWmPid], XCB_ATOM_CARDINAL, 1)});
         }
         std::vector<DesktopWindow> out;
         out.reserve(ids.size());
@@ -375,6 +361,7 @@ class X11DesktopWindows final : public DesktopWindows {
             auto wmClass = fetch(conn_, xcb_get_property_reply, p.wmClass, &gone);
             auto state = fetch(conn_, xcb_get_property_reply, p.state, &gone);
             auto transientFor = fetch(conn_, xcb_get_property_reply, p.transientFor, &gone);
+            auto pid = fetch(conn_, xcb_get_property_reply, p.pid, &gone);
             if (gone || !attributes) continue;
             DesktopWindow d;
             d.handle = ids[i];
@@ -386,6 +373,8 @@ class X11DesktopWindows final : public DesktopWindows {
             d.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
             const std::vector<uint32_t> owner = valueWords(transientFor.get(), XCB_ATOM_WINDOW, 1);
             d.owned = !owner.empty() && owner[0] != XCB_NONE;
+            const std::vector<uint32_t> process = valueWords(pid.get(), XCB_ATOM_CARDINAL, 1);
+            d.pid = process.empty() ? 0 : static_cast<long>(process[0]);
             out.push_back(std::move(d));
         }
         return out;

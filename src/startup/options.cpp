@@ -37,7 +37,9 @@ const char* usageText() {
            "  --codepage=utf-8   文字コード0をUTF-8にする(既定はcp932)\n"
            "  --encode IN OUT    プログラムを.kxq形式にする\n"
            "  --help             この説明を出す\n"
-           "  --version          版を出す\n";
+           "  --version          版を出す\n"
+           "\n"
+           "環境変数 TAVOMI_CODEPAGE=utf-8 は --codepage=utf-8 と同じ(オプションが優先)\n";
 }
 
 Options parseOptions(const std::vector<std::string>& argv, const char* envCodePage) {

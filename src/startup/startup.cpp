@@ -7,10 +7,10 @@
 #include "library/fileio.h"
 #include "library/registry.h"
 #include "platform/console_dialogs.h"
+#include "platform/display.h"
 #include "platform/posix_clock.h"
-#include "platform/qt_platform.h"
 #include "startup/options.h"
-#include "ui/window_layer.h"
+#include "startup/window_module.h"
 
 #include <csignal>
 #include <cstdio>
@@ -83,12 +83,15 @@ int runMain(int argc, char** argv) {
     if (o.encode) return encodeFile(o);
 
     const bool gui = !o.console && displayAvailable();
+    // Qt comes with the window module, opened at the first window, GUI dialog or look at the
+    // desktop's windows; until then the pump only sleeps.
+    WindowModule windowModule;
     ConsoleDialogs console;
-    QtDialogs qtDialogs;
-    QtEventPump pump;
+    LazyGuiDialogs guiDialogs(windowModule);
+    SleepingPump pump;
     PosixClock clock;
     Platform platform;
-    platform.dialogs = gui ? static_cast<Dialogs*>(&qtDialogs) : &console;
+    platform.dialogs = gui ? static_cast<Dialogs*>(&guiDialogs) : &console;
     platform.pump = &pump;
     platform.clock = &clock;
 
@@ -124,9 +127,9 @@ int runMain(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
 
-    static constexpr FamilyBinder kUpper[] = {ui::bindWindowsFamily};
+    static constexpr FamilyBinder kUpper[] = {bindWindowForwarders};
     Interp interp(platform, buildVocabulary(kUpper));
-    ui::WindowLayer windows(interp);
+    LazyWindowLayer windows(interp, windowModule);
     interp.codePage = o.codePage;
     interp.beforeRun = loadProtection;
     interp.externalStop = &gStopRequested;

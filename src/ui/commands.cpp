@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <cmath>
 
 namespace tavomi::ui {
 
@@ -135,9 +136,32 @@ void deleteFromVariable(Interp& in, Statement& st) {
     } else {
         Text pt = in.evaluate(from);
         double p = isNumeric(pt) ? numericValue(pt) : leadingNumber(toNarrowForms(pt));
-        if (p >= 1 && p <= double(value.size())) value.erase(static_cast<size_t>(p) - 1, count);
+        // Only the positions p … p+count−1 that exist go.
+        const double first = std::max(std::trunc(p), 1.0);
+        const double last = std::min(std::trunc(p) + std::trunc(c) - 1, double(value.size()));
+        if (last >= first)
+            value.erase(static_cast<size_t>(first) - 1, static_cast<size_t>(last - first) + 1);
     }
     in.setVariable(name, value);
+}
+
+// Qt moves the selection to a neighbour of a removed selected item; the program asked for no
+// new selection, so none remains.
+void removeListItem(QListWidget* list, int n) {
+    const bool selected = list->item(n)->isSelected();
+    delete list->takeItem(n);
+    if (!selected) return;
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+}
+
+void removeComboItem(QComboBox* combo, int n) {
+    const bool selected = combo->currentIndex() == n;
+    const QString typed = combo->currentText();
+    combo->removeItem(n);
+    if (!selected) return;
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable()) combo->setEditText(typed); // what is typed stays
 }
 
 void cmdDelete(Interp& in, Statement& st) {
@@ -154,12 +178,17 @@ void cmdDelete(Interp& in, Statement& st) {
         return;
     }
     QWidget* w = o->widget;
-    if (auto* list = qobject_cast<QListWidget*>(w)) {
-        int n = itemNumber(in, rest);
-        if (n >= 0 && n < list->count()) delete list->takeItem(n);
-    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        int n = itemNumber(in, rest);
-        if (n >= 0 && n < combo->count()) combo->removeItem(n);
+    auto* list = qobject_cast<QListWidget*>(w);
+    auto* combo = qobject_cast<QComboBox*>(w);
+    if (list || combo) {
+        const int n = itemNumber(in, rest);
+        if (n >= 0 && n < (list ? list->count() : combo->count())) {
+            QuietChanges quiet(s);
+            if (list)
+                removeListItem(list, n);
+            else
+                removeComboItem(combo, n);
+        }
     } else {
         in.raiseError(106, kIconInformation, objectText);
     }
@@ -207,6 +236,7 @@ void cmdClear(Interp& in, Statement& st) {
     UiObject* o = resolveReference(in, s, what, false, nullptr);
     if (!o || !o->widget) return;
     QWidget* w = o->widget;
+    QuietChanges quiet(s);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->clear();
     else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
@@ -244,33 +274,22 @@ bool addItem(Interp& in, UiObject& o, const Text& position, const Text& value) {
     auto* list = qobject_cast<QListWidget*>(w);
     auto* combo = qobject_cast<QComboBox*>(w);
     if (!list && !combo) return true;
-    const QStringList lines = [&] {
-        QStringList out;
-        if (value.find(u"\r\n") != Text::npos)
-            for (const Text& l : splitText(value, u"\r\n")) out << QString::fromStdU16String(l);
-        return out;
-    }();
-    if (!lines.isEmpty()) {
+    QuietChanges quiet(uiState(in));
+    if (value.find(u"\r\n") != Text::npos) {
         const bool enabled = w->isEnabled();
         w->setEnabled(false);
-        if (list) {
-            list->addItems(lines);
+        insertListItems(w, splitText(value, u"\r\n"), list ? list->count() : combo->count());
+        if (list)
             list->setCurrentRow(0);
-        } else {
-            combo->addItems(lines);
+        else
             combo->setCurrentIndex(0);
-        }
         w->setEnabled(enabled);
         return true;
     }
-    const QString item = QString::fromStdU16String(value);
     const int count = list ? list->count() : combo->count();
-    int at = trimBlanks(position).empty() ? count : itemNumber(in, position);
-    at = std::clamp(at, 0, count);
-    if (list)
-        list->insertItem(at, item);
-    else
-        combo->insertItem(at, item);
+    const int at = trimBlanks(position).empty() ? count : itemNumber(in, position);
+    // Nothing is selected until the program or the user selects.
+    insertListItems(w, {value}, at);
     return true;
 }
 
@@ -394,6 +413,7 @@ void bindWindowsFamily(VocabularyBuilder& b) {
     b.bind(kCommands);
     b.bind(kFunctions);
     b.bind(kSettings);
+    bindSendKeysFamily(b);
 }
 
 } // namespace tavomi::ui

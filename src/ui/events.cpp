@@ -5,9 +5,11 @@
 #include "ui/layer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -194,15 +196,17 @@ void EventRouter::attach(UiObject& o) {
         kw->installEventFilter(this);
         return;
     }
-    w->installEventFilter(this);
-    if (raises(o.kind, kMouse)) w->setMouseTracking(true);
-    if (auto* area = qobject_cast<QPlainTextEdit*>(w)) {
-        // Mouse and drops of a multi-line box arrive at its viewport.
-        area->viewport()->setProperty("tavomiId", QVariant::fromValue<qulonglong>(id));
-        area->viewport()->installEventFilter(this);
-        area->viewport()->setMouseTracking(true);
+    // Mouse input and drops of a scrolling widget (a list, a multi-line box) arrive at its
+    // viewport; keys and focus at the widget.
+    auto watch = [this, id, &o](QWidget* part) {
+        part->setProperty("tavomiId", QVariant::fromValue<qulonglong>(id));
+        part->installEventFilter(this);
+        if (raises(o.kind, kMouse)) part->setMouseTracking(true);
+    };
+    watch(w);
+    if (auto* scrolling = qobject_cast<QAbstractScrollArea*>(w)) watch(scrolling->viewport());
+    if (auto* area = qobject_cast<QPlainTextEdit*>(w))
         connect(area, &QPlainTextEdit::textChanged, this, [this, id] { change(id); });
-    }
     switch (o.kind) {
     case Kind::Button:
     case Kind::Check:
@@ -218,6 +222,9 @@ void EventRouter::attach(UiObject& o) {
     case Kind::ComboList: {
         auto* c = static_cast<QComboBox*>(w);
         connect(c, &QComboBox::activated, this, [this, id] { click(id); });
+        // The list that drops down is a window of its own: a double click there is the
+        // combo box's.
+        watch(c->view()->viewport());
         if (QLineEdit* edit = c->lineEdit()) {
             edit->setProperty("tavomiId", QVariant::fromValue<qulonglong>(id));
             edit->installEventFilter(this);
@@ -228,10 +235,14 @@ void EventRouter::attach(UiObject& o) {
             connect(c, &QComboBox::currentIndexChanged, this, [this, id] { change(id); });
         break;
     }
-    case Kind::List:
-        connect(static_cast<QListWidget*>(w), &QListWidget::itemSelectionChanged, this,
-                [this, id] { click(id); });
+    case Kind::List: {
+        auto* list = static_cast<QListWidget*>(w);
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, id] { click(id); });
+        connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, id] {
+            if (!st_.quietChanges) runObjectEvent(in_, st_, id, u"を移動");
+        });
         break;
+    }
     case Kind::VScroll:
     case Kind::HScroll: {
         auto* s = static_cast<QScrollBar*>(w);
@@ -247,7 +258,7 @@ void EventRouter::attach(UiObject& o) {
 
 void EventRouter::click(ObjectId id) {
     UiObject* o = st_.find(id);
-    if (!o) return;
+    if (!o || st_.quietChanges) return;
     // Filling a form before it is shown runs no handlers.
     if ((o->kind == Kind::Check || o->kind == Kind::DropList || o->kind == Kind::ComboList) &&
         !windowVisibleFor(st_, *o))
@@ -258,7 +269,7 @@ void EventRouter::click(ObjectId id) {
 
 void EventRouter::change(ObjectId id) {
     UiObject* o = st_.find(id);
-    if (!o || !windowVisibleFor(st_, *o)) return;
+    if (!o || st_.quietChanges || !windowVisibleFor(st_, *o)) return;
     runObjectEvent(in_, st_, id, u"が変化");
 }
 
@@ -276,7 +287,13 @@ void EventRouter::timerTick(ObjectId id) {
 
 void EventRouter::mouse(ObjectId id, QMouseEvent* e, int phase) {
     UiObject* o = st_.find(id);
-    if (!o || (!o->win && !raises(o->kind, kMouse))) return;
+    if (!o) return;
+    // Kinds without mouse events may still answer double clicks (the lists that drop down).
+    if (phase == 3) {
+        if (raises(o->kind, kDouble)) runObjectEvent(in_, st_, id, u"をダブルクリック");
+        return;
+    }
+    if (!o->win && !raises(o->kind, kMouse)) return;
     st_.ev.mouseX = static_cast<int>(e->position().x());
     st_.ev.mouseY = static_cast<int>(e->position().y());
     const Kind kind = o->kind;
@@ -301,8 +318,6 @@ void EventRouter::mouse(ObjectId id, QMouseEvent* e, int phase) {
             if (still && still->widget && still->widget->rect().contains(e->position().toPoint()))
                 runObjectEvent(in_, st_, id, u"をクリック");
         }
-    } else if (phase == 3 && raises(kind, kDouble)) {
-        runObjectEvent(in_, st_, id, u"をダブルクリック");
     }
 }
 
@@ -449,6 +464,10 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* e) {
     }
     switch (e->type()) {
     case QEvent::MouseButtonPress:
+        // The press activates its window; the system says so only later, and the procedures
+        // this press runs already name controls of that window.
+        if (auto* w = qobject_cast<QWidget*>(watched); w && !w->window()->isActiveWindow())
+            activated(o->win ? o->id : o->window);
         mouse(id, static_cast<QMouseEvent*>(e), 0);
         break;
     case QEvent::MouseMove:
@@ -461,11 +480,16 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* e) {
         mouse(id, static_cast<QMouseEvent*>(e), 3);
         break;
     case QEvent::FocusIn:
-        if (!o->win && raises(o->kind, kFocus)) runObjectEvent(in_, st_, id, u"に入る");
+    case QEvent::FocusOut: {
+        // A drop-down or a context menu takes the focus while it is open: for the user the
+        // control keeps it.
+        auto* f = static_cast<QFocusEvent*>(e);
+        if (o->win || !raises(o->kind, kFocus) || f->reason() == Qt::PopupFocusReason ||
+            QApplication::activePopupWidget())
+            break;
+        runObjectEvent(in_, st_, id, e->type() == QEvent::FocusIn ? u"に入る" : u"を離れる");
         break;
-    case QEvent::FocusOut:
-        if (!o->win && raises(o->kind, kFocus)) runObjectEvent(in_, st_, id, u"を離れる");
-        break;
+    }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(e);

@@ -261,6 +261,35 @@ const PunctuationRow kPunctuation[] = {
     {Qt::Key_ParenRight, 48, 48},
 };
 
+// What the keys of the main block type on a US keyboard, unshifted and shifted.
+struct TypedRow {
+    int vk;
+    char16_t plain;
+    char16_t shifted;
+};
+
+const TypedRow kTypedKeys[] = {
+    {48, u'0', u')'},  {49, u'1', u'!'},   {50, u'2', u'@'},  {51, u'3', u'#'},  {52, u'4', u'$'},
+    {53, u'5', u'%'},  {54, u'6', u'^'},   {55, u'7', u'&'},  {56, u'8', u'*'},  {57, u'9', u'('},
+    {32, u' ', u' '},  {186, u';', u':'},  {187, u'=', u'+'}, {188, u',', u'<'}, {189, u'-', u'_'},
+    {190, u'.', u'>'}, {191, u'/', u'?'},  {192, u'`', u'~'}, {219, u'[', u'{'}, {220, u'\\', u'|'},
+    {221, u']', u'}'}, {222, u'\'', u'"'},
+};
+
+// Control keys whose Qt events carry a character.
+const TypedRow kControlCharacters[] = {
+    {8, u'\b', u'\b'}, {9, u'\t', u'\t'}, {13, u'\r', u'\r'}, {27, u'\x1b', u'\x1b'}};
+
+const char16_t kKeypadCharacters[] = u"0123456789*+\r-./";
+constexpr int kKeypadFirst = 96;
+constexpr int kKeypadLast = 111;
+
+// The Qt key of a typed character: Qt numbers character keys by their upper-case form.
+int qtKeyOfCharacter(char32_t c) {
+    if (c >= 0x10000) return 0;
+    return QChar(static_cast<char16_t>(c)).toUpper().unicode();
+}
+
 int findVk(std::span<const KeyPair> pairs, int qtKey) {
     for (const KeyPair& p : pairs)
         if (p.qt == qtKey) return p.vk;
@@ -343,6 +372,50 @@ int qtKeyFromVirtual(int vk) {
     for (const PunctuationRow& row : kPunctuation)
         if (row.vkPlain == vk) return row.qt;
     return 0;
+}
+
+QtKeyPress qtKeyPressFor(const KeyStroke& stroke) {
+    QtKeyPress p;
+    int mods = stroke.mods;
+    char32_t typed = 0;
+    if (stroke.vk != 0) {
+        const int vk = stroke.vk;
+        const bool shifted = (mods & kShiftBit) != 0;
+        if (vk >= 'A' && vk <= 'Z') {
+            typed = static_cast<char32_t>(shifted ? vk : vk - 'A' + 'a');
+            p.key = Qt::Key_A + (vk - 'A');
+        } else if (vk >= kKeypadFirst && vk <= kKeypadLast) {
+            typed = kKeypadCharacters[vk - kKeypadFirst];
+            p.key = qtKeyFromVirtual(vk);
+            p.mods |= Qt::KeypadModifier;
+        } else {
+            p.key = qtKeyFromVirtual(vk);
+            for (const TypedRow& row : kTypedKeys)
+                if (row.vk == vk) {
+                    typed = shifted ? row.shifted : row.plain;
+                    p.key = qtKeyOfCharacter(typed);
+                }
+            for (const TypedRow& row : kControlCharacters)
+                if (row.vk == vk) typed = row.plain;
+        }
+    } else {
+        typed = stroke.ch;
+        if (typed >= 'A' && typed <= 'Z') mods |= kShiftBit;
+        for (const TypedRow& row : kTypedKeys)
+            if (row.shifted == typed && row.plain != typed) mods |= kShiftBit;
+        if (typed >= 'a' && typed <= 'z' && (mods & kShiftBit)) typed = typed - 'a' + 'A';
+        p.key = qtKeyOfCharacter(typed);
+    }
+    if (mods & kShiftBit) p.mods |= Qt::ShiftModifier;
+    if (mods & kControlBit) p.mods |= Qt::ControlModifier;
+    if (mods & kAltBit) p.mods |= Qt::AltModifier;
+    if ((mods & kControlBit) && typed != 0) {
+        // Control with a letter types its control character; with anything else nothing.
+        const char32_t upper = typed >= 'a' && typed <= 'z' ? typed - 'a' + 'A' : typed;
+        typed = upper >= '@' && upper <= '_' ? upper - '@' : 0;
+    }
+    if (typed != 0) p.text = QString::fromUcs4(&typed, 1);
+    return p;
 }
 
 int shiftStateFromQt(Qt::KeyboardModifiers mods) {

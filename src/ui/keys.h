@@ -3,7 +3,9 @@
 #pragma once
 
 #include "core/text.h"
+#include "platform/send_keys.h"
 
+#include <QString>
 #include <Qt>
 
 namespace tavomi {
@@ -36,5 +38,15 @@ int qtKeyFromVirtual(int vk);
 
 // Shift state bits (1 shift, 2 control, 4 alt) of Qt modifiers.
 int shiftStateFromQt(Qt::KeyboardModifiers mods);
+
+// The Qt key event a sent key gives, as a US keyboard would produce it: a character that needs
+// Shift there (A, !, ?) is sent with Shift held, a letter with Control held types its control
+// character. `key` 0 and empty `text`: there is no such key.
+struct QtKeyPress {
+    int key = 0;
+    Qt::KeyboardModifiers mods;
+    QString text;
+};
+QtKeyPress qtKeyPressFor(const KeyStroke& stroke);
 
 } // namespace tavomi

@@ -111,4 +111,9 @@ int windowTypeOf(TextView text, Text& kindWord) {
     return -1;
 }
 
+bool mightNameObject(TextView text) {
+    const Text t = trimBlanks(text);
+    return beginsWithKindWord(t) || startsWith(t, u"アクティブ");
+}
+
 } // namespace tavomi::ui

@@ -64,4 +64,8 @@ bool beginsWithKindWord(TextView text);
 // Window kinds with their type numbers; -1 when `text` does not begin with one.
 int windowTypeOf(TextView text, Text& kindWord);
 
+// Whether a text could name an object before the program has used any window: then only kind
+// words and the special names can, so other texts never start the toolkit (nor load it).
+bool mightNameObject(TextView text);
+
 } // namespace tavomi::ui

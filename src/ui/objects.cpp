@@ -4,6 +4,7 @@
 #include "library/strings_convert.h"
 #include "platform/dialogs.h"
 #include "platform/qt_platform.h"
+#include "ui/controls.h"
 #include "ui/events.h"
 #include "ui/layer.h"
 #include "ui/widgets.h"
@@ -51,7 +52,7 @@ QWidget* makeWidget(Kind kind, QWidget* parent) {
         return e;
     }
     case Kind::MultiText: {
-        auto* t = new QPlainTextEdit(parent);
+        auto* t = new TextArea(parent);
         t->setLineWrapMode(QPlainTextEdit::NoWrap);
         return t;
     }
@@ -79,9 +80,9 @@ QWidget* makeWidget(Kind kind, QWidget* parent) {
         return s;
     }
     case Kind::Check:
-        return new QCheckBox(parent);
+        return new CheckBox(parent);
     case Kind::Option:
-        return new QRadioButton(parent);
+        return new OptionButton(parent);
     case Kind::List:
         return new QListWidget(parent);
     case Kind::Frame:
@@ -371,7 +372,7 @@ UiObject* createWindow(Interp& in, UiState& st, const Text& kindWord, int type, 
     }
     if (type == 3 || type == 4) flags |= Qt::Tool;
     widget->setWindowFlags(flags);
-    if (type == 1 || type == 4) widget->setFixedSize(widget->size());
+    if (w.fixedSize()) widget->setFixedSize(widget->size());
     w.prop[u"種類"] = formatNumber(type);
     ++st.windowCount;
     w.windowName =

@@ -19,14 +19,14 @@ struct KindHandler {
 
 // Kinds not listed here have no handler: reading gives the empty text, writing does nothing.
 constexpr KindHandler kHandlers[] = {
-    {Kind::Window, nullptr, true},       {Kind::Button, nullptr, true},
-    {Kind::TextBox, nullptr, true},      {Kind::MultiText, nullptr, true},
-    {Kind::Picture, nullptr, true},      {Kind::Image, nullptr, true},
-    {Kind::Label, nullptr, true},        {Kind::DropList, nullptr, true},
-    {Kind::ComboList, nullptr, true},    {Kind::VScroll, nullptr, true},
-    {Kind::HScroll, nullptr, true},      {Kind::Check, nullptr, true},
-    {Kind::Option, nullptr, true},       {Kind::List, nullptr, true},
-    {Kind::Frame, nullptr, true},        {Kind::Shape, nullptr, true},
+    {Kind::Window, nullptr, true},          {Kind::Button, nullptr, true},
+    {Kind::TextBox, textBoxProperty, true}, {Kind::MultiText, textBoxProperty, true},
+    {Kind::Picture, nullptr, true},         {Kind::Image, nullptr, true},
+    {Kind::Label, nullptr, true},           {Kind::DropList, listProperty, true},
+    {Kind::ComboList, listProperty, true},  {Kind::VScroll, nullptr, true},
+    {Kind::HScroll, nullptr, true},         {Kind::Check, checkProperty, true},
+    {Kind::Option, optionProperty, true},   {Kind::List, listProperty, true},
+    {Kind::Frame, nullptr, true},           {Kind::Shape, nullptr, true},
     {Kind::Timer, timerProperty, false},
 };
 
@@ -71,6 +71,27 @@ bool currentWindowVisible(Interp& in, UiState& st) {
     return w && w->widget && w->widget->isVisible();
 }
 
+// The name of a control that オブジェクトをクリア unloaded: its window still holds the name, so
+// a property of it reports the missing object. `o` is what the path resolved to (a window
+// when the chain named one but nothing inside it answered), `objectText` and `property` the
+// parts of the split; `missing` receives the name to report.
+bool unloadedControl(Interp& in, UiState& st, UiObject* o, const Text& objectText,
+                     const Text& property, Text& missing) {
+    auto holds = [&st](UiObject* window, const Text& name) {
+        if (!window || !window->win || name.empty()) return false;
+        auto it = window->win->collObj.find(nameKey(name));
+        return it != window->win->collObj.end() && !st.find(it->second);
+    };
+    if (!o) {
+        missing = objectText;
+        return holds(st.find(in.currentWindow), objectText);
+    }
+    const size_t b = property.find(u'の');
+    if (!o->win || b == Text::npos) return false;
+    missing = trimBlanks(TextView(property).substr(0, b));
+    return holds(o, missing);
+}
+
 } // namespace
 
 std::vector<Text> listElements(Interp& in, const PropRequest& rq) {
@@ -87,7 +108,9 @@ std::vector<Text> listElements(Interp& in, const PropRequest& rq) {
 bool isObjectPropertyPath(Interp& in, UiState& st, const Text& text) {
     UiObject* o = nullptr;
     Text objectText, property;
-    if (splitPropertyPath(in, st, text, o, objectText, property)) return !property.empty();
+    const bool found = splitPropertyPath(in, st, text, o, objectText, property);
+    if (Text missing; unloadedControl(in, st, o, objectText, property, missing)) return true;
+    if (found) return !property.empty();
     if (isVirtualObject(objectText)) return true;
     // A path whose object part is written with a kind word names an object even when that
     // object is gone: writing to it reports the missing object instead of making a variable.
@@ -100,6 +123,10 @@ void writeObjectProperty(Interp& in, UiState& st, const Text& text, const Text& 
     splitPropertyPath(in, st, text, o, objectText, property);
     if (objectText.empty()) {
         in.raiseError(41, kIconInformation, u"設定項目");
+        return;
+    }
+    if (Text missing; unloadedControl(in, st, o, objectText, property, missing)) {
+        in.raiseError(104, kIconInformation, missing);
         return;
     }
     if (!o) {
@@ -131,6 +158,11 @@ bool readObjectProperty(Interp& in, UiState& st, const Text& text, const Text& a
     UiObject* o = nullptr;
     Text objectText, property;
     splitPropertyPath(in, st, text, o, objectText, property);
+    if (Text missing; unloadedControl(in, st, o, objectText, property, missing)) {
+        in.raiseError(104, kIconInformation, missing);
+        value.clear();
+        return true;
+    }
     if (!o) {
         if (!isVirtualObject(objectText)) return false;
         in.raiseError(103, kIconInformation, objectText);

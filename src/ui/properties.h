@@ -4,6 +4,8 @@
 
 #include "ui/state.h"
 
+#include <span>
+
 namespace tavomi::ui {
 
 struct PropRequest {
@@ -30,6 +32,22 @@ using PropertyHandler = bool (*)(PropContext&, Direction, UiObject&, PropRequest
 
 bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 bool timerProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool textBoxProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool listProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool checkProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool optionProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+
+// A value of a property with a name table: a name written as it stands, else the value as a
+// name, else its number (an empty value may use the written source as the name).
+int namedValue(const PropRequest& rq, std::span<const TextView> names, bool emptyUsesSource);
+// The name of a value; past the table's end, the value in decimal.
+Text nameOfValue(int value, std::span<const TextView> names);
+// ＩＭＥの状態 and 制御操作無効, which text boxes and lists share; false for other names.
+bool sharedInputProperty(Direction d, QWidget* w, PropRequest& rq, PropReply& rp);
+
+// Inserts items into a list or drop-down list at `at` (clamped), or where they belong when the
+// list is sorted. Nothing is selected by it.
+void insertListItems(QWidget* w, const std::vector<Text>& items, int at);
 
 // The elements of a list value: evaluated one by one when the written source is a list itself.
 std::vector<Text> listElements(Interp& in, const PropRequest& rq);

@@ -4,8 +4,10 @@
 #include "library/colour.h"
 #include "library/strings_convert.h"
 #include "platform/dialogs.h"
+#include "ui/controls.h"
 #include "ui/layer.h"
 #include "ui/properties.h"
+#include "ui/text_positions.h"
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
@@ -66,8 +68,12 @@ void setGeometry(UiObject& o, int x, int y, int w, int h) {
         // Windows measure their outer frame in screen pixels.
         QRect frame = widget->frameGeometry(), inner = widget->geometry();
         widget->move(x, y);
-        widget->resize(qMax(0, w - (frame.width() - inner.width())),
-                       qMax(0, h - (frame.height() - inner.height())));
+        const QSize size(qMax(0, w - (frame.width() - inner.width())),
+                         qMax(0, h - (frame.height() - inner.height())));
+        if (o.win->fixedSize())
+            widget->setFixedSize(size);
+        else
+            widget->resize(size);
         return;
     }
     widget->setGeometry(x, y, qMax(0, w), qMax(0, h));
@@ -88,8 +94,11 @@ Text caption(UiObject& o) {
     if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title().toStdU16String();
     if (Text text; textBoxText(o, text)) return text;
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText().toStdU16String();
-    if (auto* l = qobject_cast<QListWidget*>(w))
-        return l->currentItem() ? l->currentItem()->text().toStdU16String() : Text();
+    if (auto* l = qobject_cast<QListWidget*>(w)) {
+        // The focus alone makes an item current without selecting it.
+        QListWidgetItem* item = l->currentItem();
+        return item && item->isSelected() ? item->text().toStdU16String() : Text();
+    }
     if (auto* s = qobject_cast<QScrollBar*>(w)) return num(s->value());
     return Text();
 }
@@ -112,9 +121,9 @@ void setCaption(PropContext& c, UiObject& o, const Text& value) {
             c.in.messageBox(u"64KB以上の内容は代入できません", kIconError, c.in.title);
             return;
         }
-        e->setText(q);
+        withoutLimit(e, [&] { e->setText(q); });
     } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
-        t->setPlainText(QString::fromStdU16String(replaceAll(value, u"\r\n", u"\n")));
+        t->setPlainText(toQtLines(value));
     } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         if (cb->isEditable()) {
             cb->setEditText(q);
@@ -646,8 +655,8 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         o.dropMode = toInt(rq.number);
         w->setAcceptDrops(o.dropMode != 0);
         if (o.win) windowWidget(o)->client()->setAcceptDrops(o.dropMode != 0);
-        if (auto* t = qobject_cast<QPlainTextEdit*>(w))
-            t->viewport()->setAcceptDrops(o.dropMode != 0);
+        if (auto* scrolling = qobject_cast<QAbstractScrollArea*>(w))
+            scrolling->viewport()->setAcceptDrops(o.dropMode != 0);
         return true;
     }
     if (n == u"配置") {

@@ -30,6 +30,8 @@ struct WindowData {
     Text windowName;    // registered name; empty for the main window
     Text windowType;    // kind word it was made with; empty for the main window
     int typeNumber = 0; // 0 ウィンドウ … 5 フルスクリーン
+    // 固定ウィンドウ and 固定ツールウィンドウ: the user cannot resize them, the program can.
+    bool fixedSize() const { return typeNumber == 1 || typeNumber == 4; }
     // Named objects: folded name → object, and the name each object was registered under.
     std::unordered_map<Text, ObjectId> collObj;
     std::unordered_map<ObjectId, Text> collObAlias;
@@ -84,6 +86,7 @@ struct UiState {
     std::vector<Text> dropped;
     bool closeRefused = false; // 閉じない inside a close procedure
     int eventDepth = 0;        // event procedures running; releases wait until it is 0
+    int quietChanges = 0;      // the program is changing items: no click or change runs
     std::vector<ObjectId> pendingRelease;
     ObjectId nextId = 1;
     std::unique_ptr<EventRouter> router;
@@ -96,6 +99,19 @@ struct UiState {
         UiObject* o = find(id);
         return o && o->win ? o->win.get() : nullptr;
     }
+};
+
+// While one lives, what the program does to a control's items (adding, deleting, clearing)
+// raises none of the control's events: those answer the user and the program's own selection.
+class QuietChanges {
+  public:
+    explicit QuietChanges(UiState& st) : st_(st) { ++st_.quietChanges; }
+    ~QuietChanges() { --st_.quietChanges; }
+    QuietChanges(const QuietChanges&) = delete;
+    QuietChanges& operator=(const QuietChanges&) = delete;
+
+  private:
+    UiState& st_;
 };
 
 } // namespace tavomi::ui

@@ -1,6 +1,7 @@
 #include "ui/widgets.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QPainter>
 
 namespace tavomi::ui {
@@ -11,6 +12,8 @@ KEXWindow::KEXWindow(uint64_t id, WindowListener* listener)
     client_->setAutoFillBackground(true);
     setCentralWidget(client_);
     resize(400, 300);
+    // Lay out now, not when first shown: the client's size decides where controls start.
+    if (QLayout* l = layout()) l->activate();
 }
 
 void KEXWindow::closeQuietly() {

@@ -19,13 +19,6 @@ namespace tavomi::ui {
 
 namespace {
 
-// Whether a text could name an object before the program has used any window: then only
-// kind words and the special names can, so other texts never start the toolkit.
-bool mightNameObject(TextView text) {
-    const Text t = trimBlanks(text);
-    return beginsWithKindWord(t) || startsWith(t, u"アクティブ");
-}
-
 UiState* stateFor(Interp& in, TextView text) {
     if (UiState* st = existingUiState(in)) return st;
     return mightNameObject(text) ? &uiState(in) : nullptr;
@@ -102,11 +95,7 @@ WindowLayer::~WindowLayer() {
 DesktopWindows& WindowLayer::ChosenWindows::chosen() {
     if (!tried_) {
         tried_ = true;
-        // Windows on the offscreen platform are the runtime's alone.
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (displayAvailable() &&
-            !(platform && std::string_view(platform).starts_with("offscreen")))
-            x11_ = makeX11DesktopWindows();
+        if (otherProgramsReachable()) x11_ = makeX11DesktopWindows();
     }
     return x11_ ? *x11_ : static_cast<DesktopWindows&>(own_);
 }

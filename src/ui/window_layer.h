@@ -55,6 +55,7 @@ class WindowLayer : public ObjectHooks, public EventPump {
         std::vector<DesktopWindow> list() override { return chosen().list(); }
         std::string activeTitle() override { return chosen().activeTitle(); }
         bool activate(const std::string& t) override { return chosen().activate(t); }
+        bool activateHandle(unsigned long long h) override { return chosen().activateHandle(h); }
         bool closeByTitle(const std::string& t) override { return chosen().closeByTitle(t); }
 
       private:
@@ -70,6 +71,8 @@ class WindowLayer : public ObjectHooks, public EventPump {
     DesktopWindows* innerWindows_;
 };
 
+// Binds the window commands, and with them the commands that send keys.
 void bindWindowsFamily(VocabularyBuilder& b);
+void bindSendKeysFamily(VocabularyBuilder& b);
 
 } // namespace tavomi::ui

@@ -42,7 +42,13 @@ check "CP932 program file" 0 out "表示" -- --console sjis.kex
 check "missing program file" 1 err "nothere.kexが見つかりません。" -- --console nothere.kex
 check "unknown option" 2 err "知らないオプションです: --bogus" -- --bogus prog.kex
 check "unknown code page" 2 err "知らない文字コードです" -- --codepage=latin9 prog.kex
+# Encoding 0 follows TAVOMI_CODEPAGE unless the option says otherwise: あ in UTF-8 or CP932.
+printf '「あ」を「cp.txt」に保存\n開け(「cp.txt」,バイナリ)を表示\n' >codepage.kex
+TAVOMI_CODEPAGE=UTF-8 check "code page from the environment" 0 out "227,129,130" -- --console codepage.kex
+TAVOMI_CODEPAGE=utf8 check "the option wins over the environment" 0 out "130,160" -- --console --codepage=cp932 codepage.kex
+TAVOMI_CODEPAGE=latin9 check "bad code page in the environment" 2 err "TAVOMI_CODEPAGE" -- --console codepage.kex
 check "help" 0 out "--encode" -- --help
+check "help names the code page variable" 0 out "TAVOMI_CODEPAGE" -- --help
 check "version" 0 out "tavomi " -- --version
 DISPLAY= WAYLAND_DISPLAY= check "no program and no display prints the usage" 2 err "使い方" --
 

@@ -142,6 +142,30 @@ void click(QWidget* w, Qt::MouseButton button, QPoint at) {
     if (target) QApplication::sendEvent(w, &release);
 }
 
+QWidget* receiverAt(QWidget* w, QPoint& at) {
+    QWidget* child = w->childAt(at);
+    if (!child) return w;
+    at = child->mapFrom(w, at);
+    return child;
+}
+
+void doubleClick(QWidget* w, QPoint at) {
+    if (!w) {
+        ADD_FAILURE() << "double click on a missing widget";
+        return;
+    }
+    QPoint local = at.isNull() ? w->rect().center() : at;
+    QPointer<QWidget> target = receiverAt(w, local);
+    const QPointF global(target->mapToGlobal(QPointF(local)));
+    const Qt::MouseButton b = Qt::LeftButton;
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, b, b, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, b, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, local, global, b, b, Qt::NoModifier);
+    QMouseEvent again(QEvent::MouseButtonRelease, local, global, b, Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* e : {&press, &release, &twice, &again})
+        if (target) QApplication::sendEvent(target, e);
+}
+
 void type(QWidget* w, const char* text) {
     if (!w) {
         ADD_FAILURE() << "typing into a missing widget";

@@ -101,6 +101,12 @@ class GuiSession {
 
 // A click (press, then release) at the centre of a widget or at `at`.
 void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint());
+// The widget Qt hands a mouse event at `at` inside `w`: the deepest visible child there (a
+// list's or a text area's viewport, a combo box's line edit), with `at` made local to it.
+QWidget* receiverAt(QWidget* w, QPoint& at);
+// A double click at the centre of `w` or at `at`, delivered as Qt delivers one: press,
+// release, double-click press, release, each to the widget under the mouse.
+void doubleClick(QWidget* w, QPoint at = QPoint());
 // Types `text` key by key into `w`, as the user would.
 void type(QWidget* w, const char* text);
 // A file drop of `paths` on `w` (drag enter first, as a real drag does); true when the drop was

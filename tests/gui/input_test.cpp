@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -437,6 +441,174 @@ TEST(Change, TypingRunsTheChangeWithTheNewContent) {
 終わり
 )"));
     EXPECT_EQ(s.var(u"記録"), u"o,ok,");
+}
+
+// ---- Lists: the mouse reaches a list at its viewport, as Qt delivers it there
+
+constexpr std::u16string_view kListProgram = uR"(ウィンドウ2を作る
+リスト1を作る
+リスト１のドラッグ＆ドロップは、1
+「a」をリスト１に追加
+「b」をリスト１に追加
+記録＝「」
+待機
+手順は　ウィンドウ２のリスト１でマウスのボタンを下げる
+　記録＝記録＆「down,」
+終わり
+手順は　ウィンドウ２のリスト１でマウスのボタンを上げる
+　記録＝記録＆「up,」
+終わり
+手順は　ウィンドウ２のリスト１をクリック
+　記録＝記録＆「click:」＆リスト１の内容＆「,」
+終わり
+手順は　ウィンドウ２のリスト１をダブルクリック
+　記録＝記録＆「double:」＆リスト１の内容＆「,」
+終わり
+手順は　ウィンドウ２のリスト１を移動
+　記録＝記録＆「scroll,」
+終わり
+手順は　ウィンドウ２のリスト１にドラッグ＆ドロップ
+　記録＝記録＆「drop:」＆ドロップされたファイル＆「,」
+終わり
+)";
+
+// The centre of item `row` of a list, in the list's own coordinates.
+QPoint itemCentre(QWidget* w, int row) {
+    auto* list = qobject_cast<QListWidget*>(w);
+    if (!list || !list->item(row)) return {};
+    return list->viewport()->mapTo(list, list->visualItemRect(list->item(row)).center());
+}
+
+TEST(List, DoubleClickOnAnItemRunsEveryMouseProcedure) {
+    GuiSession s;
+    s.onWait([&] {
+        QWidget* list = s.widget(u"ウィンドウ２のリスト１");
+        ASSERT_NE(list, nullptr);
+        doubleClick(list, itemCentre(list, 1));
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(kListProgram));
+    EXPECT_EQ(s.var(u"記録"), u"down,click:b,up,double:b,up,");
+}
+
+TEST(List, ScrollingAndDropsReachTheList) {
+    GuiSession s;
+    bool accepted = false;
+    s.onWait([&] {
+        auto* list = qobject_cast<QListWidget*>(s.widget(u"ウィンドウ２のリスト１"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < 30; ++i) list->addItem(QString::number(i));
+        list->doItemsLayout(); // as the list does before the user sees the new items
+        list->verticalScrollBar()->setValue(3);
+        QPoint at = itemCentre(list, 0);
+        accepted = dropFiles(receiverAt(list, at), {QStringLiteral("/tmp/x")});
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(kListProgram));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(s.var(u"記録"), u"scroll,drop:/tmp/x,");
+}
+
+// The first press in a window that is not active already belongs to that window: its
+// procedures name the window's controls without the window's name.
+TEST(List, APressActivatesItsWindowBeforeItsProceduresRun) {
+    GuiSession s;
+    s.onWait([&] {
+        QWidget* list = s.widget(u"ウィンドウ２のリスト１");
+        ASSERT_NE(list, nullptr);
+        QPoint at = itemCentre(list, 0);
+        click(receiverAt(list, at), Qt::LeftButton, at);
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
+リスト1を作る
+「a」をリスト１に追加
+ウィンドウ3を作る
+記録＝「」
+待機
+手順は　ウィンドウ２のリスト１をクリック
+　記録＝リスト１の内容
+終わり
+)"));
+    EXPECT_EQ(s.var(u"記録"), u"a");
+}
+
+// ---- Lists that drop down
+
+constexpr std::u16string_view kDropDownProgram = uR"(ウィンドウ2を作る
+選択リスト1を作る
+「a」を選択リスト１に追加
+入力選択リスト1を作る
+「a」を入力選択リスト１に追加
+記録＝「」
+待機
+手順は　ウィンドウ２の選択リスト１をダブルクリック
+　記録＝記録＆「drop-down double,」
+終わり
+手順は　ウィンドウ２の入力選択リスト１をダブルクリック
+　記録＝記録＆「combo double,」
+終わり
+手順は　ウィンドウ２の選択リスト１に入る
+　記録＝記録＆「in,」
+終わり
+手順は　ウィンドウ２の選択リスト１を離れる
+　記録＝記録＆「out,」
+終わり
+)";
+
+struct DropDownCase {
+    const char* id;
+    std::u16string_view name;
+    bool open; // the second click of a double click lands in the list that dropped down
+    std::u16string_view log;
+};
+
+const DropDownCase kDropDownCases[] = {
+    {"ComboBoxTextPart", u"ウィンドウ２の入力選択リスト１", false, u"combo double,"},
+    {"OpenDropDown", u"ウィンドウ２の選択リスト１", true, u"drop-down double,"},
+};
+
+class DropDownDoubleClick : public testing::TestWithParam<DropDownCase> {};
+
+TEST_P(DropDownDoubleClick, RunsTheComboBoxsProcedure) {
+    const DropDownCase& c = GetParam();
+    GuiSession s;
+    s.onWait([&] {
+        auto* combo = qobject_cast<QComboBox*>(s.widget(c.name));
+        ASSERT_NE(combo, nullptr);
+        if (c.open) {
+            combo->showPopup();
+            doubleClick(combo->view()->viewport());
+            combo->hidePopup();
+        } else {
+            doubleClick(combo);
+        }
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(kDropDownProgram));
+    EXPECT_EQ(s.var(u"記録"), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, DropDownDoubleClick, testing::ValuesIn(kDropDownCases),
+                         caseId<DropDownCase>);
+
+TEST(DropDown, OpeningItsListKeepsTheFocus) {
+    GuiSession s;
+    s.onWait([&] {
+        auto* combo = qobject_cast<QComboBox*>(s.widget(u"ウィンドウ２の選択リスト１"));
+        ASSERT_NE(combo, nullptr);
+        combo->activateWindow();
+        combo->setFocus();
+        combo->showPopup();
+    });
+    s.onWait([&] {
+        auto* combo = qobject_cast<QComboBox*>(s.widget(u"ウィンドウ２の選択リスト１"));
+        ASSERT_NE(combo, nullptr);
+        combo->hidePopup();
+    });
+    s.onWait([&] { s.stop(); });
+    ASSERT_TRUE(s.run(kDropDownProgram));
+    EXPECT_EQ(s.var(u"記録"), u"in,");
 }
 
 // ---- Drops

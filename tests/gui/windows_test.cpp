@@ -191,6 +191,30 @@ TEST(Maximise, RunsMaximisedThenResizedWithTheScreenSize) {
     EXPECT_EQ(s.var(u"大きさ"), u"1024,768");
 }
 
+TEST(FixedWindow, TheProgramResizesItTheUserCannot) {
+    GuiSession s;
+    QSize before, after;
+    s.onWait([&] {
+        withWindow(
+            s,
+            [&](ui::KEXWindow& w) {
+                before = w.size();
+                w.resize(640, 480);
+                after = w.size();
+            },
+            u"固定ウィンドウ２");
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(uR"(固定ウィンドウ2を作る
+固定ウィンドウ２の大きさは、「500,350」
+大きさ＝固定ウィンドウ２の大きさ
+待機
+)"));
+    EXPECT_EQ(s.var(u"大きさ"), u"500,350");
+    EXPECT_NE(before, QSize(400, 300)) << "the program's size was not applied";
+    EXPECT_EQ(after, before) << "the user resized a fixed window";
+}
+
 struct StateCase {
     const char* id;
     std::function<void(QWidget*)> change;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace tavomi {
 namespace {
 
@@ -101,6 +103,61 @@ TEST(IsInsidePair, JudgesByCountingBalancedPairs) {
         SCOPED_TRACE(toUtf8(c.text) + " @" + std::to_string(c.pos));
         EXPECT_EQ(isInsidePair(c.text, c.pos, c.openers, c.closers), c.expected);
     }
+}
+
+// The one-pass forms answer exactly what the position-by-position searches answer.
+TEST(BracketMaps, AgreeWithTheSearchesTheyReplace) {
+    std::vector<Text> texts = {u"「a」b（c）「d",        u"（a）「b」",
+                               u"「［」］」（(）)",      u"［（［］）］［",
+                               u"「［a］b［（c］）］」", u"［(］)］［］"};
+    // Random texts over the bracket characters and a letter, from a fixed seed.
+    const Text alphabet = u"（(）)［］「」｛｝a";
+    uint32_t seed = 12345;
+    for (int t = 0; t < 300; ++t) {
+        Text text;
+        for (int i = 0; i < 24; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+        }
+        texts.push_back(text);
+    }
+    for (const Text& text : texts) {
+        SCOPED_TRACE(toUtf8(text));
+        std::vector<char> inside = insidePairMap(text, u"「（(", u"」）)");
+        std::vector<size_t> closers = squareClosers(text);
+        ASSERT_EQ(inside.size(), text.size());
+        ASSERT_EQ(closers.size(), text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            EXPECT_EQ(inside[i] != 0, isInsidePair(text, i + 1, u"「（(", u"」）)")) << i;
+            if (text[i] == u'［') {
+                EXPECT_EQ(closers[i], findMatchingClose(3, text, i + 1)) << i;
+            }
+        }
+    }
+}
+
+TEST(NestingDepth, CountsOnlyOpenersThatNestInTheirGroup) {
+    struct Case {
+        const char16_t* text;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {u"", 0},
+        {u"abc", 0},
+        {u"（（a）（b））", 2},
+        {u"((((", 4},          // openers that never close count too
+        {u"）)）a", 0},        // closers with nothing open are passed
+        {u"「（（（」", 1},    // inside a quote round brackets do not nest
+        {u"「「［x］」」", 3}, // ... quotes and square brackets do
+        {u"（［（x）］）", 2}, // inside round brackets only round ones nest
+        {u"｛「（x）」｝", 2}, // inside curly brackets everything nests; the quote hides the rest
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(c.text));
+        EXPECT_EQ(nestingDepth(c.text), c.expected);
+    }
+    // Scanning stops just past the limit, so a huge depth costs no more than the limit.
+    EXPECT_EQ(nestingDepth(Text(1000000, u'（'), 10), 11u);
 }
 
 TEST(FindLastOutside, FindsTheLastOccurrenceOutsidePairs) {

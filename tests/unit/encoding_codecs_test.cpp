@@ -134,6 +134,46 @@ TEST(EucAndJis, AgreeWithTheSystemOnEveryCharacter) {
     EXPECT_GT(checked, 6800);
 }
 
+// The IBM extension rows (CP932 lead bytes FA-FC) are written as their NEC-selected twins in
+// JIS rows 89-92, which read back as the same characters.
+TEST(EucAndJis, WriteTheIbmExtensionRows) {
+    struct Case {
+        Text text;
+        std::string euc;
+        std::string jis;
+    };
+    const Case cases[] = {
+        {u"髙", "\xFC\xE2", "\x1B$B\x7C\x62"},
+        {u"﨑", "\xF9\xF5", "\x1B$B\x79\x75"},
+        {u"纊", "\xF9\xA1", "\x1B$B\x79\x21"},
+        {u"ⅰ", "\xFC\xF1", "\x1B$B\x7C\x71"},
+        {u"￤＇＂", "\xFC\xFC\xFC\xFD\xFC\xFE", "\x1B$B\x7C\x7C\x7C\x7D\x7C\x7E"},
+        {u"髙橋と山﨑", "\xFC\xE2\xB6\xB6\xA4\xC8\xBB\xB3\xF9\xF5",
+         "\x1B$B\x7C\x62\x36\x36\x24\x48\x3B\x33\x79\x75"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(c.text));
+        EXPECT_EQ(encodeEucJp(c.text), c.euc);
+        EXPECT_EQ(decodeEucJp(c.euc), c.text);
+        EXPECT_EQ(encodeIso2022Jp(c.text), c.jis);
+        EXPECT_EQ(decodeIso2022Jp(c.jis), c.text);
+    }
+    // Every character the CP932 writer puts in the IBM rows comes back from both.
+    int ibm = 0;
+    for (unsigned code = 0xFA40; code <= 0xFC4B; ++code) {
+        char16_t c;
+        if (!cp932Char(code, c)) continue;
+        Text ch(1, c);
+        std::string sj = encodeCp932(ch);
+        if (sj.size() != 2 || static_cast<unsigned char>(sj[0]) < 0xFA) continue;
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        ASSERT_EQ(decodeEucJp(encodeEucJp(ch)), ch);
+        ASSERT_EQ(decodeIso2022Jp(encodeIso2022Jp(ch)), ch);
+        ++ibm;
+    }
+    EXPECT_EQ(ibm, 373);
+}
+
 TEST(EucAndJis, SingleBytesLineEndsAndOddInput) {
     struct Case {
         const char* what;
@@ -155,8 +195,10 @@ TEST(EucAndJis, SingleBytesLineEndsAndOddInput) {
         EXPECT_EQ(decodeEucJp(c.euc), c.text);
     }
     EXPECT_EQ(encodeEucJp(u"aｱ①\r\n"), bytesOf({'a', 0x8E, 0xB1, 0xAD, 0xA1, 0x0D, 0x0A}));
-    // The user-defined area and the IBM rows have no EUC-JP form.
+    // The user-defined area and the single bytes of CP932 alone have no EUC-JP form.
     EXPECT_EQ(encodeEucJp(u"\uE000x"), "?x");
+    EXPECT_EQ(encodeEucJp(u"\u0080\uF8F0\uF8F3\xDC81x"), "????x");
+    EXPECT_EQ(encodeIso2022Jp(u"\u0080\uF8F1\xDC81x"), "\x1B(B???x");
     EXPECT_EQ(encodeEucJp(u""), "");
 
     EXPECT_EQ(encodeIso2022Jp(u"A"), "\x1B(BA");

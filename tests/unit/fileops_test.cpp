@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavomi {
@@ -146,6 +148,18 @@ TEST(FileOpsProtection, RefusedCommandsWriteNothing) {
         {"move", q(s.path("keep.txt")) + u"を" + q(s.path("m.txt")) + u"に移動"},
         {"attributes", q(s.path("keep.txt")) + u"を「読み取り専用」にファイル属性変更"},
         {"backup", q(s.path("")) + u"を" + q(s.path("bk")) + u"にバックアップ"},
+        {"restore", u"「b2s=」を" + q(s.path("r.txt")) + u"に復元"},
+        {"restore over", u"「b2s=」を" + q(s.path("keep.txt")) + u"に復元"},
+        {"rename", q(s.path("keep.txt")) + u"を「n.txt」に変更"},
+        {"trash", q(s.path("keep.txt")) + u"を削除"},
+        {"move to the trash", q(s.path("keep.txt")) + u"を「ごみ箱」に移動"},
+        {"make folder", u"フォルダ" + q(s.path("f")) + u"を作る"},
+        {"remove folder", u"フォルダ" + q(s.path("")) + u"を削除"},
+        {"shortcut", u"「/bin/ls」のショートカット" + q(s.path("l")) + u"を作る"},
+        {"settings file",
+         u"設定ファイルは、" + q(s.path("s.ini")) + u"\n「1」を設定ファイルの「s」の「k」に設定"},
+        {"settings file entry",
+         u"設定ファイルは、" + q(s.path("keep.txt")) + u"\n設定ファイルの「s」を削除"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +257,135 @@ TEST(FileOpsLinks, WalksAndDeletionsStayOffLinkTargets) {
     EXPECT_EQ(r.value(u"B"), u"away,sub/f.txt,sub/loop");
     EXPECT_FALSE(fs::exists(s.path("tree")));
     EXPECT_EQ(s.read("outside/keep.txt"), "k");
+}
+
+// A destination inside the source is refused however it is spelled: a link back to the
+// source's own folder ("me -> .") once let a copy nest folders until the depth limit.
+TEST(FileOpsLinks, ACopyIntoItselfThroughALinkIsRefused) {
+    Scratch s("self");
+    s.write("w/src/a.txt", "a");
+    fs::create_directory_symlink(".", s.path("w/me"));
+    fs::create_directory_symlink(s.path("w/src"), s.path("w/alias"));
+    const struct {
+        const char* name;
+        std::u16string statement;
+    } cases[] = {
+        {"copy through me", q(s.path("w/src")) + u"を" + q(s.path("w/me/src/inner")) + u"にコピー"},
+        {"copy through an alias",
+         q(s.path("w/src")) + u"を" + q(s.path("w/alias/inner")) + u"にすぐコピー"},
+        {"relative", u"作業フォルダは、" + q(s.path("w")) + u"\n「src」を「me/me/src/x」にコピー"},
+        {"move through me", q(s.path("w/src")) + u"を" + q(s.path("w/me/src/inner")) + u"に移動"},
+        {"backup through me",
+         q(s.path("w/src")) + u"を" + q(s.path("w/me/src/bk")) + u"にバックアップ"},
+    };
+    const fs::path cwd = fs::current_path(); // one case changes the working folder
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session r;
+        r.program(c.statement);
+        fs::current_path(cwd);
+        EXPECT_EQ(r.interp.error.number, 211);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(s.path("w/src")))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+    }
+    // A copy beside the source, through the same link, still works.
+    Session r;
+    r.program(q(s.path("w/src")) + u"を" + q(s.path("w/me/copy")) + u"にコピー");
+    EXPECT_EQ(r.interp.error.number, 0);
+    EXPECT_EQ(s.read("w/copy/a.txt"), "a");
+}
+
+// Volumes as a test sees them: everything under `top` is another file system.
+struct FakeVolumes : Volumes {
+    std::string top;
+    std::string mountPointOf(const std::string& path) override {
+        return path == top || path.rfind(top + "/", 0) == 0 ? top : std::string("/");
+    }
+};
+
+// Items on another volume go to that volume's own trash, in the forms the trash layout names.
+TEST(FreedesktopTrashTest, AnotherVolumeUsesItsOwnTrash) {
+    const std::string uid = std::to_string(::getuid());
+    enum Shared { None, Sticky, NotSticky, Link };
+    const struct {
+        const char* name;
+        Shared shared;
+        const char* trash; // under the volume
+    } cases[] = {
+        {"no .Trash", None, ".Trash-"},
+        {"sticky .Trash", Sticky, ".Trash/"},
+        {".Trash without the sticky bit", NotSticky, ".Trash-"},
+        {".Trash as a link", Link, ".Trash-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s("volume");
+        s.write("vol/d/a b.txt", "1");
+        s.write("elsewhere/x", "");
+        FakeVolumes volumes;
+        volumes.top = fs::canonical(s.path("vol")).string();
+        if (c.shared == Sticky || c.shared == NotSticky) {
+            fs::create_directory(s.path("vol/.Trash"));
+            ::chmod(s.path("vol/.Trash").c_str(), c.shared == Sticky ? 01777 : 0777);
+        } else if (c.shared == Link) {
+            fs::create_directory(s.path("elsewhere/t"));
+            ::chmod(s.path("elsewhere/t").c_str(), 01777);
+            fs::create_directory_symlink(s.path("elsewhere/t"), s.path("vol/.Trash"));
+        }
+        FreedesktopTrash trash(s.path("data"), &volumes);
+        std::string why;
+        ASSERT_TRUE(trash.moveToTrash(s.path("vol/d/a b.txt"), why)) << why;
+        std::string folder = "vol/" + std::string(c.trash) + uid;
+        EXPECT_EQ(s.read(folder + "/files/a b.txt"), "1");
+        EXPECT_EQ(
+            s.read(folder + "/info/a b.txt.trashinfo").rfind("[Trash Info]\nPath=d/a%20b.txt\n", 0),
+            0u);
+        EXPECT_EQ(fs::status(s.path(folder)).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_FALSE(fs::exists(s.path("vol/d/a b.txt")));
+        EXPECT_FALSE(fs::exists(s.path("data/Trash")));
+        EXPECT_FALSE(fs::exists(s.path("elsewhere/t/" + uid)));
+        // An item beside the volume still goes to the home trash.
+        ASSERT_TRUE(trash.moveToTrash(s.path("elsewhere/x"), why)) << why;
+        EXPECT_TRUE(fs::exists(s.path("data/Trash/files/x")));
+    }
+}
+
+// A volume trash that another hand made into a link is never used: the item stays.
+TEST(FreedesktopTrashTest, AVolumeTrashThatIsALinkIsRefused) {
+    Scratch s("volume_link");
+    s.write("vol/a.txt", "a");
+    fs::create_directory(s.path("other"));
+    fs::create_directory_symlink(s.path("other"),
+                                 s.path("vol/.Trash-" + std::to_string(::getuid())));
+    FakeVolumes volumes;
+    volumes.top = fs::canonical(s.path("vol")).string();
+    FreedesktopTrash trash(s.path("data"), &volumes);
+    std::string why;
+    EXPECT_FALSE(trash.moveToTrash(s.path("vol/a.txt"), why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(s.read("vol/a.txt"), "a");
+    EXPECT_TRUE(fs::is_empty(s.path("other")));
+}
+
+// A real second file system, where the test may mount one (as root); skipped elsewhere.
+TEST(FreedesktopTrashTest, ARealTmpfsDeletionKeepsTheItemInItsVolume) {
+    Scratch s("tmpfs");
+    fs::create_directories(s.path("mnt"));
+    if (::geteuid() != 0 || ::mount("none", s.path("mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{s.path("mnt")};
+    s.write("mnt/sub/f.txt", "f");
+    FreedesktopTrash trash(s.path("data"));
+    std::string why;
+    ASSERT_TRUE(trash.moveToTrash(s.path("mnt/sub/f.txt"), why)) << why;
+    EXPECT_EQ(s.read("mnt/.Trash-" + std::to_string(::getuid()) + "/files/f.txt"), "f");
+    EXPECT_FALSE(fs::exists(s.path("mnt/sub/f.txt")));
+    EXPECT_FALSE(fs::exists(s.path("data/Trash/files/f.txt")));
 }
 
 TEST(FileOpsPaths, RelativePathCutsBackToWholeFolders) {

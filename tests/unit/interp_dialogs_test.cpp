@@ -73,6 +73,27 @@ TEST(ErrorBoxes, TheErrorProcedureShowsItsOwnErrorsWithoutCancel) {
     EXPECT_NE(r.dialogs.boxes[0].text.find(u"謎の二"), std::u16string::npos);
 }
 
+TEST(ErrorBoxes, EachUnclosedIfBlockIsReportedOnce) {
+    // Every nested block runs to the end of the program; each is reported once, at its header
+    // (the innermost already by the depth pass), not once per way of reaching the end.
+    for (int n : {1, 5, 12, 40}) {
+        SCOPED_TRACE(n);
+        Session r;
+        std::u16string text;
+        for (int i = 0; i < n; ++i) text += u"もし1＝1なら\n";
+        r.program(text + u"「中」を表示");
+        ASSERT_EQ(r.dialogs.boxes.size(), static_cast<size_t>(n) + (n == 1 ? 1 : 0));
+        for (int i = 0; i < n; ++i) {
+            // The innermost first, then the blocks around it.
+            const auto& box = r.dialogs.boxes[static_cast<size_t>(i)];
+            EXPECT_EQ(box.kind, TestDialogs::Kind::Error);
+            EXPECT_NE(box.text.find(u"［" + formatNumber(n - i) + u"行目 エラー番号24］"),
+                      std::u16string::npos)
+                << toUtf8(box.text);
+        }
+    }
+}
+
 TEST(Questions, StyleWordsTitleAndAnswer) {
     Session r;
     r.dialogs.answers.push_back(kAnswerNo);

@@ -65,6 +65,80 @@ TEST(Regex, PatternErrorIsNumberedAbove5000) {
     }
 }
 
+// \s is ECMAScript's: the ideographic space and the other Unicode spaces count, \w and \d stay
+// ASCII; the same holds inside classes, negated or not.
+TEST(Regex, SpacesAreUnicodeWordsAndDigitsAscii) {
+    const Text spaces = u"\t\n\v\f\r \u00A0\u1680\u2000\u2005\u200A\u2028\u2029\u202F\u205F"
+                        u"\u3000\uFEFF";
+    const Text others = u"a_0\u0085\u180E\u200B\u2060\u3001あ１\U0001F600";
+    struct Case {
+        const char16_t* pattern;
+        bool matchesSpaces;
+        bool matchesOthers;
+    };
+    const Case cases[] = {
+        {u"^\\s$", true, false},     {u"^\\S$", false, true},
+        {u"^[\\s]$", true, false},   {u"^[^\\s]$", false, true},
+        {u"^[\\S]$", false, true},   {u"^[^\\S]$", true, false},
+        {u"^[x\\s]$", true, false},  {u"^[\\sx-z]$", true, false},
+        {u"^\\s+$", true, false},    {u"^(?:\\s|\\S)$", true, true},
+        {u"^[\\s\\S]$", true, true}, {u"^\\Q\\s\\E$", false, false},
+        {u"^\\\\s$", false, false},  {u"^[[:cntrl:]\\s]$", true, false},
+    };
+    auto wholeMatch = [](Regex& re, const Text& one) {
+        Regex::Match m;
+        return re.search(one, 0, m) == 1;
+    };
+    auto units = [](const Text& t) {
+        std::vector<Text> out;
+        for (size_t i = 0; i < t.size(); ++i) {
+            bool pair = t[i] >= 0xD800 && t[i] <= 0xDBFF && i + 1 < t.size();
+            out.push_back(t.substr(i, pair ? 2 : 1));
+            if (pair) ++i;
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        for (bool ignoreCase : {false, true}) {
+            Regex re(c.pattern, ignoreCase);
+            ASSERT_TRUE(re.ok()) << toUtf8(c.pattern);
+            for (const Text& one : units(spaces))
+                EXPECT_EQ(wholeMatch(re, one), c.matchesSpaces)
+                    << toUtf8(c.pattern) << " U+" << std::hex << int(one[0]);
+            for (const Text& one : units(others))
+                EXPECT_EQ(wholeMatch(re, one), c.matchesOthers)
+                    << toUtf8(c.pattern) << " U+" << std::hex << int(one[0]);
+        }
+    }
+    struct Literal {
+        const char16_t* pattern;
+        const char16_t* subject;
+        size_t start, length;
+    };
+    const Literal literals[] = {
+        {u"\\Q\\s\\E", u"a\\sb", 1, 2},
+        {u"\\\\s", u"a\\s", 1, 2},
+        {u"[\\s-]+", u"a- \u3000-b", 1, 4},
+        {u"\\w+", u"ａｂc_1", 2, 3},
+        {u"\\d+", u"１２34", 2, 2},
+        {u"(?#\\s)a", u"ba", 1, 1},
+        {u"[]\\s", u" ", 0, 0},
+    };
+    for (const Literal& l : literals) {
+        Regex re(l.pattern, false);
+        ASSERT_TRUE(re.ok()) << toUtf8(l.pattern);
+        Regex::Match m;
+        int r = re.search(l.subject, 0, m);
+        if (l.length == 0) {
+            EXPECT_EQ(r, 0) << toUtf8(l.pattern);
+            continue;
+        }
+        ASSERT_EQ(r, 1) << toUtf8(l.pattern);
+        EXPECT_EQ(m.start, l.start) << toUtf8(l.pattern);
+        EXPECT_EQ(m.length, l.length) << toUtf8(l.pattern);
+    }
+}
+
 TEST(WildcardMatch, MatchesTheWholeText) {
     struct Case {
         const char16_t* text;

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -20,6 +24,8 @@
 
 namespace tavomi {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A folder of its own under TMPDIR, and XDG_CONFIG_HOME / XDG_DATA_HOME pointing into it, so
 // test cases running side by side never share a store.
@@ -155,6 +161,29 @@ TEST(SettingsStore, AnotherInstanceSeesChangesAndLinesItCannotReadStay) {
     EXPECT_EQ(a.read(u"HKEY_CURRENT_USER", u"K", u"later")->number, 5u);
 }
 
+// Line ends with more than one CR: the file reads the same after every save, kept lines too.
+TEST(SettingsStore, ExtraCarriageReturnsDoNotChangeTheFileAtEverySave) {
+    TempHome home;
+    {
+        SettingsStore a(home.store());
+        ASSERT_TRUE(a.write(u"HKEY_CURRENT_USER", u"K", u"n", number(1)));
+        std::ofstream(a.fileOf(u"HKEY_CURRENT_USER"), std::ios::app)
+            << "[K]\r\r\nbroken line\r\r\r\n\"v\"=\"x\"\r\r\n";
+    }
+    std::string saved;
+    for (int round = 0; round < 3; ++round) {
+        SettingsStore s(home.store());
+        EXPECT_EQ(s.read(u"HKEY_CURRENT_USER", u"K", u"v"), SettingsValue::ofText(u"x"));
+        ASSERT_TRUE(s.write(u"HKEY_CURRENT_USER", u"K", u"n", number(1)));
+        std::string now = readBytes(s.fileOf(u"HKEY_CURRENT_USER"));
+        EXPECT_NE(now.find("\nbroken line\n"), std::string::npos);
+        if (round > 0) {
+            EXPECT_EQ(now, saved);
+        }
+        saved = now;
+    }
+}
+
 TEST(SettingsStore, ConcurrentWritersLoseNothing) {
     TempHome home;
     constexpr int kWriters = 4, kEach = 25;
@@ -183,6 +212,64 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing) {
     auto names = s.valueNames(u"HKEY_CURRENT_USER", u"Race");
     ASSERT_TRUE(names);
     EXPECT_EQ(names->size(), static_cast<size_t>(kWriters * kEach));
+}
+
+// Keys nest at most kMaxKeyDepth deep. A file holding a far deeper header (as a program could
+// once write) loads, keeps that header as text, and is freed and saved without recursion.
+TEST(SettingsStore, DeepKeysAreBoundedAndADeepFileStillLoads) {
+    TempHome home;
+    std::u16string key = u"Top";
+    for (size_t i = 1; i < SettingsStore::kMaxKeyDepth; ++i) key += u"\\k";
+    {
+        SettingsStore s(home.store());
+        ASSERT_TRUE(s.write(u"HKEY_CURRENT_USER", key, u"v", number(1)));
+        EXPECT_FALSE(s.write(u"HKEY_CURRENT_USER", key + u"\\k", u"v", number(2)));
+        EXPECT_FALSE(s.keyExists(u"HKEY_CURRENT_USER", key + u"\\k"));
+    }
+    EXPECT_EQ(SettingsStore(home.store()).read(u"HKEY_CURRENT_USER", key, u"v")->number, 1u);
+
+    std::string deep = "[Deep";
+    for (int i = 0; i < 200000; ++i) deep += "\\k";
+    std::string file = home.store() + "/HKEY_CURRENT_USER.reg";
+    {
+        std::ofstream f(file, std::ios::binary);
+        f << "Tavomi settings 1\n" << deep << "]\n\"x\"=dword:00000007\n[Plain]\n\"y\"=\"ok\"\n";
+    }
+    {
+        SettingsStore s(home.store());
+        EXPECT_EQ(s.read(u"HKEY_CURRENT_USER", u"Plain", u"y")->text, u"ok");
+        EXPECT_FALSE(s.keyExists(u"HKEY_CURRENT_USER", u"Deep"));
+        ASSERT_TRUE(s.write(u"HKEY_CURRENT_USER", u"Plain", u"z", number(3)));
+    }
+    std::string text = readBytes(file);
+    EXPECT_NE(text.find(deep + "]\n\"x\"=dword:00000007\n"), std::string::npos);
+    SettingsStore again(home.store());
+    EXPECT_EQ(again.read(u"HKEY_CURRENT_USER", u"Plain", u"z")->number, 3u);
+    EXPECT_FALSE(again.keyExists(u"HKEY_CURRENT_USER", u"Deep"));
+}
+
+// Anything but a regular file in the store's place reads as no file, at once: a FIFO used to
+// block every run at its first read. A write puts a real file in its place.
+TEST(SettingsStore, AFifoInTheFilesPlaceIsNotRead) {
+    TempHome home;
+    ASSERT_EQ(::mkdir((home.dir + "/config").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(home.store().c_str(), 0700), 0);
+    std::string file = home.store() + "/HKEY_CURRENT_USER.reg";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(10); // a read that blocks ends the child with SIGALRM
+        SettingsStore s(home.store());
+        bool ok = !s.read(u"HKEY_CURRENT_USER", u"K", u"v") &&
+                  !s.keyExists(u"HKEY_CURRENT_USER", u"K") &&
+                  s.write(u"HKEY_CURRENT_USER", u"K", u"v", number(5)) &&
+                  s.read(u"HKEY_CURRENT_USER", u"K", u"v")->number == 5u;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // ---- Programs against a store prepared by the test
@@ -307,6 +394,146 @@ TEST(Protection, ProgramsCannotRewriteTheSetting) {
     EXPECT_EQ(r.shown(TestDialogs::Kind::Message), std::vector<std::u16string>{u"26,30,30"});
     SettingsStore s(home.store());
     EXPECT_EQ(s.programSetting(u"Tavomi", u"Secure", u"Key"), u"2110");
+}
+
+// ---- The store's folder against the file commands
+
+// Names, modes and contents of everything in the folder.
+std::string snapshot(const std::string& folder) {
+    std::string out;
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) {
+        struct stat st {};
+        ::lstat((folder + "/" + n).c_str(), &st);
+        out += n + " " + std::to_string(st.st_mode) + "\n";
+        if (S_ISREG(st.st_mode)) out += readBytes(folder + "/" + n) + "\n";
+    }
+    return out;
+}
+
+struct FullSession {
+    TestDialogs dialogs;
+    PosixClock clock;
+    SleepingPump pump;
+    Interp interp{Platform{&dialogs, &pump, &clock}, buildVocabulary()};
+    FullSession() { interp.beforeRun = loadProtection; }
+    void program(const std::u16string& text) { interp.run(text, u"", false); }
+};
+
+// With only the registry protected, no file command may replace, remove or move the store
+// (which would lift the protection for the next run), under any spelling of its path.
+TEST(StoreFolder, FileCommandsCannotReachIt) {
+    auto q = [](const std::string& p) { return u"「" + fromUtf8(p) + u"」"; };
+    struct Case {
+        const char* name;
+        std::function<std::u16string(const std::string& d)> program; // d: the home folder
+    };
+    const std::string reg = "/config/tavomi/HKEY_CURRENT_USER.reg";
+    const Case cases[] = {
+        {"save", [&](auto& d) { return u"「x」を" + q(d + reg) + u"に保存"; }},
+        {"save through ..",
+         [&](auto& d) {
+             return u"「x」を" + q(d + "/inlink/../tavomi/HKEY_CURRENT_USER.reg") + u"に保存";
+         }},
+        {"save through a folder link",
+         [&](auto& d) {
+             return u"「x」を" + q(d + "/storelink/HKEY_CURRENT_USER.reg") + u"に保存";
+         }},
+        {"save through a file link",
+         [&](auto& d) { return u"「x」を" + q(d + "/filelink") + u"に保存"; }},
+        {"append to a hard link",
+         [&](auto& d) { return u"「x」を" + q(d + "/hard") + u"に追加保存"; }},
+        {"restore", [&](auto& d) { return u"「eA==」を" + q(d + reg) + u"に復元"; }},
+        {"delete now", [&](auto& d) { return q(d + reg) + u"をすぐ削除"; }},
+        {"delete the folder now", [&](auto& d) { return q(d + "/config/tavomi") + u"をすぐ削除"; }},
+        {"delete its parent now", [&](auto& d) { return q(d + "/config") + u"をすぐ削除"; }},
+        {"delete by wildcard", [&](auto& d) { return q(d + "/config/*") + u"をすぐ削除"; }},
+        {"trash its parent", [&](auto& d) { return q(d + "/config") + u"を削除"; }},
+        {"trash the file",
+         [&](auto& d) {
+             return q(d + "/storelink/HKEY_CURRENT_USER.reg") + u"を「ごみ箱」に移動";
+         }},
+        {"move away",
+         [&](auto& d) { return q(d + reg) + u"を" + q(d + "/w/x.reg") + u"にすぐ移動"; }},
+        {"move the parent",
+         [&](auto& d) { return q(d + "/config") + u"を" + q(d + "/w/c") + u"に移動"; }},
+        {"move into",
+         [&](auto& d) {
+             return q(d + "/w/HKEY_CURRENT_USER.reg") + u"を" + q(d + "/config/tavomi/") +
+                    u"にすぐ移動";
+         }},
+        {"copy into",
+         [&](auto& d) {
+             return q(d + "/w/HKEY_CURRENT_USER.reg") + u"を" + q(d + "/storelink") +
+                    u"にすぐコピー";
+         }},
+        {"rename", [&](auto& d) { return q(d + reg) + u"を「x.reg」に変更"; }},
+        {"rename the parent", [&](auto& d) { return q(d + "/config") + u"を「c」に変更"; }},
+        {"remove the folder",
+         [&](auto& d) { return u"フォルダ" + q(d + "/config/tavomi") + u"を削除"; }},
+        {"make a folder inside",
+         [&](auto& d) { return u"フォルダ" + q(d + "/storelink/sub") + u"を作る"; }},
+        {"shortcut inside",
+         [&](auto& d) {
+             return u"「/bin/ls」のショートカット" + q(d + "/config/tavomi/s") + u"を作る";
+         }},
+        {"attributes",
+         [&](auto& d) {
+             return q(d + "/config/tavomi") + u"を「読み取り専用」にファイル属性変更";
+         }},
+        {"backup into",
+         [&](auto& d) {
+             return q(d + "/w") + u"を" + q(d + "/config/./tavomi") + u"にバックアップ";
+         }},
+        {"settings file",
+         [&](auto& d) {
+             return u"設定ファイルは、" + q(d + reg) + u"\n「1」を設定ファイルの「s」の「k」に設定";
+         }},
+        {"settings file entry",
+         [&](auto& d) {
+             return u"設定ファイルは、" + q(d + "/filelink") +
+                    u"\n設定ファイルの「Software\\Tavomi Program Settings\\Tavomi\\Secure」を削除";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const std::string& d = home.dir;
+        setProtection(home, u"0000"); // the registry only
+        ASSERT_EQ(::mkdir((d + "/w").c_str(), 0700), 0);
+        std::ofstream(d + "/w/HKEY_CURRENT_USER.reg") << "Tavomi settings 1\n";
+        ASSERT_EQ(::symlink(home.store().c_str(), (d + "/storelink").c_str()), 0);
+        ASSERT_EQ(::symlink(home.store().c_str(), (d + "/inlink").c_str()), 0);
+        ASSERT_EQ(::symlink((d + reg).c_str(), (d + "/filelink").c_str()), 0);
+        ASSERT_EQ(::link((d + reg).c_str(), (d + "/hard").c_str()), 0);
+        const std::string before = snapshot(home.store());
+        FullSession r;
+        r.program(c.program(d));
+        EXPECT_EQ(r.interp.error.number, 99);
+        EXPECT_EQ(snapshot(home.store()), before);
+        FullSession next;
+        next.program(u"");
+        EXPECT_TRUE(next.interp.protectionFlags[0]);
+    }
+    // The same commands on the links themselves, and beside the store, are not refused.
+    TempHome home;
+    const std::string& d = home.dir;
+    setProtection(home, u"0000");
+    ASSERT_EQ(::symlink((d + reg).c_str(), (d + "/filelink").c_str()), 0);
+    const std::string before = snapshot(home.store());
+    FullSession r;
+    r.program(q(d + "/filelink") + u"をすぐ削除\nA＝エラー番号\n「x」を" +
+              q(d + "/config/other.txt") + u"に保存\nB＝エラー番号\n「［A］,［B］」を表示");
+    EXPECT_EQ(r.dialogs.boxes.size(), 1u);
+    EXPECT_EQ(r.dialogs.boxes.empty() ? u"" : r.dialogs.boxes[0].text, u"0,0");
+    EXPECT_EQ(snapshot(home.store()), before);
+    EXPECT_FALSE(fs::exists(d + "/filelink"));
+    EXPECT_EQ(readBytes(d + "/config/other.txt"), "x");
 }
 
 TEST(SettingsFiles, ABareNameIsWrittenInTheDataFolderInTheCodePage) {

@@ -1,5 +1,7 @@
 #include "core/source.h"
 
+#include "core/brackets.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -34,6 +36,10 @@ TEST(PrepareLines, RemovesLineComments) {
         {u"（1'2）を表示", u"（1'2）を表示"},
         {u"［x//y］を表示", u"［x//y］を表示"},
         {u"// whole line", u""},
+        // An opener whose closer does not follow on the line hides no comment mark.
+        {u"X＝（1＋2 // c", u"X＝（1＋2"},
+        {u"「a」と「b ’ c", u"「a」と「b"},
+        {u"（a）（b ーー c", u"（a）（b"},
         // Tabs go first; blanks and ideographic spaces around a line go last.
         {u"\t表示\t", u"表示"},
         {u"  表示  ", u"表示"},
@@ -63,6 +69,8 @@ TEST(PrepareLines, JoinsContinuedLinesOntoTheFirst) {
         {{u"「a」を、 ", u"表示"}, {u"「a」を、", u"表示"}},
         // A comment line neither joins nor ends a pending group.
         {{u"「a」を、", u"// note", u"表示"}, {u"「a」を、表示", u"", u""}},
+        // A continued line may leave its bracket open: what follows stays inside it.
+        {{u"A＝「http://x、", u"y」を表示"}, {u"A＝「http://x、y」を表示", u""}},
         // The quote left open by a continued line is still open on the next one.
         {{u"「a、", u"//b」を表示"}, {u"「a、//b」を表示", u""}},
         // A mark on the last line: the pending pieces are dropped without a message.
@@ -139,15 +147,61 @@ TEST(PrepareLines, ChecksRoundBrackets) {
     }
 }
 
-TEST(PrepareLines, LinePassStopsAfterABracketReport) {
-    PreparedText p = prepareLines(
-        program({u"表示", u"x＝（1", u"「a」と表示 // note", u"「b」を、", u"表示", u"y＝（2"}));
+TEST(PrepareLines, OnlyTheFirstUnbalancedLineIsReportedAndThePassGoesOn) {
+    // Line 2 holds a comment, so it is not checked; line 3 is the first one reported. Line 8
+    // is balanced but counted as unbalanced (a half-width opener before a full-width one is
+    // not counted); it is not reported, and every line after a report is still prepared.
+    PreparedText p =
+        prepareLines(program({u"表示", u"y＝（1 // c", u"x＝（1", u"「a」と表示 // note",
+                              u"「b」を、", u"表示", u"z＝（2", u"Z＝（1＋(2)）"}));
     ASSERT_EQ(p.diagnostics.size(), 1u);
-    EXPECT_EQ(p.diagnostics[0].line, 2);
-    ASSERT_EQ(p.lines.size(), 6u);
-    EXPECT_EQ(p.lines[2], u"「a」と表示 // note");
-    EXPECT_EQ(p.lines[3], u"「b」を、");
-    EXPECT_EQ(p.lines[4], u"表示");
+    EXPECT_EQ(p.diagnostics[0].line, 3);
+    EXPECT_EQ(p.lines, (std::vector<Text>{u"表示", u"y＝（1", u"x＝（1", u"「a」と表示",
+                                          u"「b」を、表示", u"", u"z＝（2", u"Z＝（1＋(2)）"}));
+    // On its own, that line is the one reported.
+    EXPECT_EQ(prepareLines(u"Z＝（1＋(2)）").diagnostics.size(), 1u);
+}
+
+TEST(PrepareLines, RefusesLinesNestedTooDeeply) {
+    auto nested = [](size_t depth, const char16_t* inside) {
+        return Text(depth, u'（') + inside + Text(depth, u'）');
+    };
+    // At the bound a line is kept; one level more and it is reported and emptied, however
+    // deep it goes, and the lines around it are prepared as usual.
+    PreparedText ok = prepareLines(u"X＝" + nested(kMaxNesting, u"1"));
+    EXPECT_TRUE(ok.diagnostics.empty());
+    EXPECT_EQ(ok.lines[0].size(), 3 + 2 * kMaxNesting);
+    for (size_t depth : {kMaxNesting + 1, size_t(1000000)}) {
+        SCOPED_TRACE(depth);
+        PreparedText p = prepareLines(program({u"a // x"}) + kCrLf + u"X＝" + nested(depth, u"1") +
+                                      u" // c" + kCrLf + u"b、" + kCrLf + u"c");
+        ASSERT_EQ(p.diagnostics.size(), 1u);
+        EXPECT_EQ(p.diagnostics[0].number, 44);
+        EXPECT_TRUE(p.diagnostics[0].message.empty()); // the catalogue's message
+        EXPECT_EQ(p.diagnostics[0].arg, formatNumber(static_cast<double>(kMaxNesting)));
+        EXPECT_EQ(p.diagnostics[0].line, 2);
+        EXPECT_EQ(p.lines, (std::vector<Text>{u"a", u"", u"b、c", u""}));
+    }
+    // A continued group is judged once joined.
+    Text half(kMaxNesting, u'（');
+    PreparedText joined = prepareLines(half + u"、" + kCrLf + half + u"1");
+    ASSERT_EQ(joined.diagnostics.size(), 1u);
+    EXPECT_EQ(joined.diagnostics[0].line, 1);
+    // Round brackets inside a quote do not nest.
+    EXPECT_TRUE(prepareLines(u"「" + Text(100000, u'（') + u"」を表示").diagnostics.empty());
+}
+
+TEST(PrepareLines, StopsWhenAStopIsRequested) {
+    Text text;
+    for (int i = 0; i < 5000; ++i) text += u"「a」を表示 // x\r\n";
+    int asked = 0;
+    PreparedText p = prepareLines(text, [&] { return ++asked > 3; });
+    EXPECT_TRUE(p.stopped);
+    EXPECT_TRUE(p.lines.empty());
+    EXPECT_EQ(asked, 4);
+    PreparedText whole = prepareLines(text, [] { return false; });
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.lines.size(), 5001u);
 }
 
 TEST(PrepareLines, ContinuedGroupGetsNoBracketCheck) {

@@ -1,6 +1,7 @@
 // Other programs' windows on X11, against a private Xvfb server. The test plays the window
 // manager through its own connection: it makes the client windows, keeps the EWMH properties of
 // the root and receives the client messages sent to the root.
+#include "platform/send_keys.h"
 #include "platform/x11_windows.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -756,6 +758,153 @@ TEST_F(X11Windows, SurvivesTheServerGoingAwayAndReconnects) {
             << round.what;
         EXPECT_EQ(windows->activeTitle(), round.next.server.name()) << round.what;
     }
+}
+
+// ---- Activation on a server without a window manager, and keys through XTEST
+
+// A client with a window of its own that has the input focus and records the keys it gets.
+class KeyWatcher {
+  public:
+    explicit KeyWatcher(const std::string& display) {
+        c_ = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c_)) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 50, 50, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
+                          &mask);
+        xcb_map_window(c_, window_);
+        sync();
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+        sync();
+    }
+    ~KeyWatcher() { xcb_disconnect(c_); }
+    KeyWatcher(const KeyWatcher&) = delete;
+    KeyWatcher& operator=(const KeyWatcher&) = delete;
+
+    bool ok() const { return window_ != 0 && !xcb_connection_has_error(c_); }
+
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_window_t focus() {
+        auto* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const xcb_window_t w = r ? r->focus : XCB_NONE;
+        std::free(r);
+        return w;
+    }
+
+    // What arrived: "+keysym" for a press (with "s" for Shift and "c" for Control held),
+    // "-keysym" for a release, "map" for a change of the keyboard map. A key code that types
+    // nothing now is written "#" (it was lent for a character and has been given back).
+    std::vector<std::string> events() {
+        sync();
+        std::vector<std::string> out;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            const uint8_t type = e->response_type & 0x7F;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(e);
+                std::string s = type == XCB_KEY_PRESS ? "+" : "-";
+                if (k->state & XCB_MOD_MASK_SHIFT) s += "s";
+                if (k->state & XCB_MOD_MASK_CONTROL) s += "c";
+                const uint32_t sym = keysym(k->detail);
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%x", sym);
+                out.push_back(s + (sym ? hex : "#"));
+            } else if (type == XCB_MAPPING_NOTIFY) {
+                out.push_back("map");
+            }
+            std::free(e);
+        }
+        return out;
+    }
+
+    xcb_window_t window() const { return window_; }
+
+  private:
+    uint32_t keysym(uint8_t code) {
+        auto* r =
+            xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, code, 1), nullptr);
+        uint32_t sym = 0;
+        if (r && xcb_get_keyboard_mapping_keysyms_length(r) > 0)
+            sym = xcb_get_keyboard_mapping_keysyms(r)[0];
+        std::free(r);
+        return sym;
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+};
+
+TEST_F(X11Windows, ActivateGivesTheFocusItselfWhereNoWindowManagerRuns) {
+    FakeWm& wm = *wm_;
+    KeyWatcher other(server_->name());
+    ASSERT_TRUE(other.ok());
+    const xcb_window_t target = wm.window();
+    wm.text(target, "_NET_WM_NAME", "対象");
+    wm.words(target, wm.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, {4242});
+    wm.rootWindows("_NET_CLIENT_LIST", {other.window(), target});
+    wm.sync();
+    auto windows = open();
+    ASSERT_NE(windows, nullptr);
+    const std::vector<DesktopWindow> listed = windows->list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].pid, 0);
+    EXPECT_EQ(listed[1].pid, 4242);
+
+    // A window manager is announced: it is only asked.
+    const xcb_window_t check = wm.window(false);
+    wm.rootWindows("_NET_SUPPORTING_WM_CHECK", {check});
+    wm.sync();
+    EXPECT_TRUE(windows->activate("対象"));
+    EXPECT_EQ(other.focus(), other.window());
+    // None: the window gets the focus at once, by title or by handle.
+    wm.removeRoot("_NET_SUPPORTING_WM_CHECK");
+    wm.sync();
+    EXPECT_TRUE(windows->activate("対象"));
+    EXPECT_EQ(other.focus(), target);
+    ASSERT_TRUE(windows->activateHandle(other.window()));
+    EXPECT_EQ(other.focus(), other.window());
+    EXPECT_FALSE(windows->activateHandle(12345));
+}
+
+TEST_F(X11Windows, XTestPressesKeysAtTheFocusedWindow) {
+    KeyWatcher watcher(server_->name());
+    ASSERT_TRUE(watcher.ok());
+    std::unique_ptr<KeySender> sender;
+    {
+        ScopedDisplay display(server_->name().c_str());
+        sender = makeXTestKeySender();
+    }
+    ASSERT_NE(sender, nullptr);
+    // The focused window is a child of the root here (no window manager frames it).
+    EXPECT_EQ(sender->focusPath(), std::vector<unsigned long long>{watcher.window()});
+    // The first key from the test device makes the server announce a keyboard change.
+    ASSERT_TRUE(sender->send({{0, 'x', 0}}));
+    watcher.events();
+    ASSERT_TRUE(sender->send({{0, 'a', 0},
+                              {0, 'A', 0},
+                              {0, 'b', kSendControl},
+                              {13, 0, 0},
+                              {65, 0, kSendShift},
+                              {0, U'あ', 0},
+                              {0, U'あ', 0}}));
+    // Shift (ffe1) and Control (ffe3) go down around the key; the character no key types is
+    // put on a spare key code for as long as the text is sent, then the map is restored.
+    const std::vector<std::string> expected = {
+        "+61",  "-61",    "+ffe1", "+s61",  "-s61",  "-sffe1", "+ffe3", "+c62",
+        "-c62", "-cffe3", "+ff0d", "-ff0d", "+ffe1", "+s61",   "-s61",  "-sffe1",
+        "map",  "+#",     "-#",    "+#",    "-#",    "map"};
+    EXPECT_EQ(watcher.events(), expected);
+    // Nothing can be typed for a character the keysym space lacks, nor for an unknown code.
+    EXPECT_FALSE(sender->send({{0, 0xD800, 0}}));
+    EXPECT_FALSE(sender->send({{3, 0, 0}}));
+    EXPECT_TRUE(watcher.events().empty());
+}
+
+TEST(XTestNoServer, GivesNothing) {
+    ScopedDisplay display(nullptr);
+    EXPECT_EQ(makeXTestKeySender(), nullptr);
 }
 
 } // namespace

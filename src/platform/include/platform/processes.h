@@ -69,6 +69,7 @@ struct DesktopWindow {
     std::string title;
     bool visible = false;
     bool owned = false;
+    long pid = 0; // the process that shows it; 0 when it does not say
 };
 
 // Top-level windows of the desktop in the desktop's order.
@@ -80,6 +81,8 @@ class DesktopWindows {
     // Brings forward the window whose title is exactly this, else one whose title begins or
     // ends with it; false when there is none.
     virtual bool activate(const std::string& title) = 0;
+    // Brings forward the window of that handle (as listed); false when it is not there.
+    virtual bool activateHandle(unsigned long long) { return false; }
     // Posts a close request to the window with exactly this title; false when there is none.
     virtual bool closeByTitle(const std::string& title) = 0;
 };

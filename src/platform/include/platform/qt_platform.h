@@ -3,12 +3,10 @@
 #pragma once
 
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/eventpump.h"
 
 namespace tavomi {
-
-// True when a display can be reached (DISPLAY or WAYLAND_DISPLAY set).
-bool displayAvailable();
 
 // Creates the one QApplication of the process when there is none yet; without a display it
 // uses Qt's offscreen platform. Safe to call many times.

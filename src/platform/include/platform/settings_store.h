@@ -79,6 +79,10 @@ class SettingsStore {
     bool removeProgramSetting(const std::u16string& app, const std::u16string& section,
                               const std::u16string& key);
 
+    // Keys nest at most this deep below their root: a deeper key is never written (write
+    // fails), and a deeper header in a file is kept as unreadable text.
+    static constexpr size_t kMaxKeyDepth = 512;
+
     // The file that holds a root (for tests and diagnostics).
     std::string fileOf(const std::u16string& root) const;
 
