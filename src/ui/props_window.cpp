@@ -99,8 +99,11 @@ void resizeOuter(UiObject& o, int width, int height) {
         height = std::max(height, wd.minSizeY);
     }
     const QSize extra = frameExtra(w);
-    const QSize inner(std::clamp(width - extra.width(), 0, QWIDGETSIZE_MAX),
-                      std::clamp(height - extra.height(), 0, QWIDGETSIZE_MAX));
+    auto less = [](int size, int frame) {
+        return static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(size) - frame, 0, QWIDGETSIZE_MAX));
+    };
+    const QSize inner(less(width, extra.width()), less(height, extra.height()));
     if (wd.fixedSize()) {
         w->setFixedSize(inner);
     } else {
@@ -113,15 +116,21 @@ void resizeOuter(UiObject& o, int width, int height) {
 QSize clientSize(UiObject& o) {
     KEXWindow* w = windowWidget(o);
     relayout(w);
-    return w->client()->size();
+    // An empty window is not laid out again: its client cannot be larger than it.
+    return w->client()->size().boundedTo(w->size());
 }
 
 // The outer size grows by what the client area lacks, whatever the frame and bars take.
 void resizeClient(UiObject& o, int width, int height) {
     const QSize client = clientSize(o);
     const QSize outer = outerSize(o.widget);
-    resizeOuter(o, outer.width() + width - client.width(),
-                outer.height() + height - client.height());
+    // Wide enough for any int written; the limits then bound the result.
+    auto grown = [](int now, int wanted, int inner) {
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(now) + wanted - inner,
+                                                      0, QWIDGETSIZE_MAX));
+    };
+    resizeOuter(o, grown(outer.width(), width, client.width()),
+                grown(outer.height(), height, client.height()));
 }
 
 // The platform answers a state change with a new geometry later: what the program reads next
@@ -241,6 +250,26 @@ Qt::WindowFlags windowTypeFlags(int type, bool onTop) {
     if (onTop) flags |= Qt::WindowStaysOnTopHint;
     return flags;
 }
+
+namespace {
+
+// The kind's flags less the switches the program turned off.
+Qt::WindowFlags flagsOf(const WindowData& wd, bool onTop) {
+    Qt::WindowFlags flags = windowTypeFlags(wd.typeNumber, onTop);
+    if (wd.noMinButton) flags &= ~Qt::WindowMinimizeButtonHint;
+    if (wd.noMaxButton) flags &= ~Qt::WindowMaximizeButtonHint;
+    // Without a system menu the title bar has no buttons either (Qt keeps the menu while a
+    // button is there).
+    if (wd.noSystemMenu)
+        flags &=
+            ~(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // The window manager is told to leave out what is not asked for.
+    if ((wd.noMinButton || wd.noMaxButton || wd.noSystemMenu) && !(flags & Qt::FramelessWindowHint))
+        flags |= Qt::CustomizeWindowHint;
+    return flags;
+}
+
+} // namespace
 
 void applyInitialState(UiObject& o) {
     QWidget* w = o.widget;
@@ -392,7 +421,7 @@ bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         }
         wd.typeNumber = type;
         wd.prop[u"種類"] = num(type);
-        setFlagsKeepingPlace(o, windowTypeFlags(type, w->windowFlags() & Qt::WindowStaysOnTopHint));
+        setFlagsKeepingPlace(o, flagsOf(wd, w->windowFlags() & Qt::WindowStaysOnTopHint));
         settle(c);
         return true;
     }
@@ -404,7 +433,22 @@ bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         }
         wd.prop[u"最前面"] = flag(rq.number != 0);
         // A request: the window manager may ignore it.
-        setFlagsKeepingPlace(o, windowTypeFlags(wd.typeNumber, rq.number != 0));
+        setFlagsKeepingPlace(o, flagsOf(wd, rq.number != 0));
+        return true;
+    }
+    if (n == u"最小化ボタン" || n == u"最大化ボタン" || n == u"システムメニュー") {
+        const Qt::WindowType hint = n == u"最小化ボタン"   ? Qt::WindowMinimizeButtonHint
+                                    : n == u"最大化ボタン" ? Qt::WindowMaximizeButtonHint
+                                                           : Qt::WindowSystemMenuHint;
+        if (!write) {
+            rp.result = flag(w->windowFlags() & hint);
+            return true;
+        }
+        bool& off = n == u"最小化ボタン"   ? wd.noMinButton
+                    : n == u"最大化ボタン" ? wd.noMaxButton
+                                           : wd.noSystemMenu;
+        off = rq.number == 0;
+        setFlagsKeepingPlace(o, flagsOf(wd, w->windowFlags() & Qt::WindowStaysOnTopHint));
         return true;
     }
     if (n == u"透明度") {

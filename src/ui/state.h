@@ -32,6 +32,8 @@ struct WindowData {
     int typeNumber = 0; // 0 ウィンドウ … 5 フルスクリーン
     // Outer size limits; a limit applies only when both of its numbers are above 0.
     int maxSizeX = 0, maxSizeY = 0, minSizeX = 0, minSizeY = 0;
+    // 最小化ボタン, 最大化ボタン, システムメニュー: switched off, they leave the kind's flags out.
+    bool noMinButton = false, noMaxButton = false, noSystemMenu = false;
     // 固定ウィンドウ and 固定ツールウィンドウ: the user cannot resize them, the program can.
     bool fixedSize() const { return typeNumber == 1 || typeNumber == 4; }
     // Named objects: folded name → object, and the name each object was registered under.
