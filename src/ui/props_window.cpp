@@ -2,10 +2,13 @@
 // states and size limits, the window's kind as Qt flags, icon, opacity, staying on top, the
 // state it opens in, and the drawing settings kept for the drawing commands.
 #include "core/brackets.h"
+#include "platform/dialogs.h"
 #include "ui/layer.h"
 #include "ui/properties.h"
 #include "ui/widgets.h"
 
+#include <QBitmap>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QLayout>
@@ -239,6 +242,27 @@ QImage iconImage(const Text& file, int index) {
     return reader.read();
 }
 
+bool isJpeg(const Text& file, const QByteArray& format) {
+    const QString suffix = QFileInfo(QString::fromStdU16String(file)).suffix().toLower();
+    return suffix == u"jpg" || suffix == u"jpeg" || format == "jpeg";
+}
+
+// The shape of a picture with one colour cut away; empty when nothing would be left.
+QBitmap shapeOf(const QImage& image, QRgb cut) {
+    // Black marks what stays (the region a bitmap makes), white what is cut away.
+    QImage mask(image.size(), QImage::Format_Mono);
+    mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mask.fill(0);
+    bool kept = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != (cut & 0xffffff)) {
+                mask.setPixel(x, y, 1);
+                kept = true;
+            }
+    return kept ? QBitmap::fromImage(mask) : QBitmap();
+}
+
 } // namespace
 
 Qt::WindowFlags windowTypeFlags(int type, bool onTop) {
@@ -449,6 +473,45 @@ bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
                                            : wd.noSystemMenu;
         off = rq.number == 0;
         setFlagsKeepingPlace(o, flagsOf(wd, w->windowFlags() & Qt::WindowStaysOnTopHint));
+        return true;
+    }
+    if (n == u"変形" || n == u"変形画像") {
+        if (!write) {
+            rp.result = flag(propInt(wd, u"変形", 0) != 0);
+            return true;
+        }
+        const bool fromValue = n == u"変形画像";
+        const Text file = fromValue ? trimBlanks(rq.value) : o.pictureFile;
+        if (fromValue ? file.empty() : rq.number == 0) {
+            // Removing the shape keeps the kind.
+            w->clearMask();
+            wd.prop[u"変形"] = u"0";
+            return true;
+        }
+        // The picture is checked first: a shape that fails leaves kind and shape as they were
+        // (a blank shape would be an invisible window nobody can close).
+        QImageReader reader(QString::fromStdU16String(file));
+        if (isJpeg(file, reader.format())) {
+            c.in.raiseErrorText(u"「変形」設定項目を利用する場合は、「絵」設定項目にJPEG形式は"
+                                u"指定できません。",
+                                90, kIconInformation);
+            return true;
+        }
+        const QImage image = reader.read();
+        if (image.isNull()) return true;
+        const QRgb cut = fromValue
+                             ? windowWidget(o)->client()->palette().color(QPalette::Window).rgb()
+                             : image.pixel(0, 0);
+        const QBitmap shape = shapeOf(image, cut);
+        if (shape.isNull()) return true;
+        if (wd.typeNumber != 2) {
+            wd.typeNumber = 2;
+            wd.prop[u"種類"] = u"2";
+            setFlagsKeepingPlace(o, flagsOf(wd, w->windowFlags() & Qt::WindowStaysOnTopHint));
+        }
+        if (fromValue) o.pictureFile = file;
+        w->setMask(shape);
+        wd.prop[u"変形"] = u"1";
         return true;
     }
     if (n == u"透明度") {

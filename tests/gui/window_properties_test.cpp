@@ -188,6 +188,86 @@ TEST(WindowIcon, LoadsFromAnyReadableFile) {
     EXPECT_NEAR(w->windowOpacity(), 0.7, 0.01);
 }
 
+// ---- 変形: the picture is checked before the window changes
+
+class WindowShape : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QImage ring(40, 30, QImage::Format_RGB32);
+        ring.fill(Qt::white);
+        for (int y = 5; y < 25; ++y)
+            for (int x = 5; x < 35; ++x) ring.setPixel(x, y, qRgb(255, 0, 0));
+        ASSERT_TRUE(ring.save(dir_.filePath("ring.png")));
+        ASSERT_TRUE(ring.save(dir_.filePath("ring.jpg")));
+        QImage blank(40, 30, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        ASSERT_TRUE(blank.save(dir_.filePath("blank.png")));
+    }
+    std::u16string file(const char* name) { return dir_.filePath(name).toStdU16String(); }
+    // Runs `program` after a window is made and reads its kind and shape flag.
+    void run(GuiSession& s, const std::u16string& program) {
+        ASSERT_TRUE(s.run(u"ウィンドウ2を作る\n" + program +
+                          u"\nK＝ウィンドウ２の種類\nS＝ウィンドウ２の変形\n"));
+    }
+
+  private:
+    QTemporaryDir dir_;
+};
+
+TEST_F(WindowShape, CutsThePicturesCornerColourAway) {
+    GuiSession s;
+    run(s, u"ウィンドウ２の絵は、「" + file("ring.png") + u"」\nウィンドウ２の変形は、1");
+    EXPECT_EQ(s.var(u"K"), u"縁無し");
+    EXPECT_EQ(s.var(u"S"), u"1");
+    ui::KEXWindow* w = window2(s);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->mask().boundingRect(), QRect(5, 5, 30, 20));
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(WindowShape, AJpegIsRefusedAndChangesNothing) {
+    GuiSession s;
+    run(s, u"ウィンドウ２の絵は、「" + file("ring.jpg") + u"」\nウィンドウ２の変形は、1");
+    EXPECT_EQ(s.var(u"K"), u"標準");
+    EXPECT_EQ(s.var(u"S"), u"0");
+    ASSERT_EQ(s.errors().size(), 1u);
+    EXPECT_NE(s.errors()[0].find(u"JPEG"), std::u16string::npos);
+    EXPECT_NE(s.errors()[0].find(u"エラー番号90"), std::u16string::npos);
+}
+
+TEST_F(WindowShape, NothingLeftOrNoPictureChangesNothing) {
+    const std::u16string programs[] = {
+        u"ウィンドウ２の絵は、「" + file("blank.png") + u"」\nウィンドウ２の変形は、1",
+        u"ウィンドウ２の変形は、1", u"ウィンドウ２の変形画像は、「" + file("missing.png") + u"」",
+        u"ウィンドウ２の背景は、白\nウィンドウ２の変形画像は、「" + file("blank.png") + u"」"};
+    for (const std::u16string& program : programs) {
+        SCOPED_TRACE(toUtf8(program));
+        GuiSession s;
+        run(s, program);
+        EXPECT_EQ(s.var(u"K"), u"標準");
+        EXPECT_EQ(s.var(u"S"), u"0");
+        ui::KEXWindow* w = window2(s);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->mask().isEmpty());
+    }
+}
+
+// 変形画像 with a file records the shape; removing it keeps the kind.
+TEST_F(WindowShape, FromAFileIsRecordedAndRemovingKeepsTheKind) {
+    GuiSession s;
+    ASSERT_TRUE(s.run(u"ウィンドウ2を作る\nウィンドウ２の背景は、白\nウィンドウ２の変形画像は、「" +
+                      file("ring.png") +
+                      u"」\nA＝ウィンドウ２の変形\nウィンドウ２の変形は、0\n"
+                      u"K＝ウィンドウ２の種類\nS＝ウィンドウ２の変形\n"));
+    EXPECT_EQ(s.var(u"A"), u"1");
+    EXPECT_EQ(s.var(u"K"), u"縁無し");
+    EXPECT_EQ(s.var(u"S"), u"0");
+    ui::KEXWindow* w = window2(s);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->mask().isEmpty());
+}
+
 // ---- エンター and キャンセル: the window's key filter presses them
 
 void pressKey(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
