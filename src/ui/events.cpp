@@ -3,6 +3,7 @@
 #include "library/strings_convert.h"
 #include "ui/keys.h"
 #include "ui/layer.h"
+#include "ui/properties.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -367,7 +368,7 @@ bool EventRouter::key(ObjectId id, QWidget* target, QKeyEvent* e, bool down) {
             st_.ev.keyCode = -1;
         }
     }
-    if (!replaced && !charReplaced) return false;
+    if (!replaced && !charReplaced) return down && pressDefaultOrCancel(window, kind, e);
     // The handler changed the key: the original is swallowed and the replacement (if any) sent
     // in its place.
     QPointer<QWidget> to = target;
@@ -439,6 +440,24 @@ bool EventRouter::drop(ObjectId id, QDropEvent* e) {
         st_.dropped.push_back(p);
     }
     if (stored) runWindowEvent(in_, st_, id, u"にドラッグ＆ドロップ");
+    return true;
+}
+
+// Qt presses a default button only in dialogs: Enter and Esc press the window's default and
+// cancel buttons here, after the window's and the control's key procedures. In a multi-line
+// text Enter stays a line break.
+bool EventRouter::pressDefaultOrCancel(ObjectId window, Kind focused, const QKeyEvent* e) {
+    const int k = e->key();
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    if (!enter && k != Qt::Key_Escape) return false;
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (enter && focused == Kind::MultiText) return false;
+    WindowData* w = st_.windowData(window);
+    if (!w) return false;
+    UiObject* b = st_.find(enter ? w->defaultButton : w->cancelButton);
+    auto* button = b ? qobject_cast<QAbstractButton*>(b->widget.data()) : nullptr;
+    if (!button || !button->isEnabled() || button->isHidden()) return false;
+    button->click();
     return true;
 }
 
@@ -548,7 +567,10 @@ void EventRouter::stateChanged(uint64_t window) {
 }
 
 void EventRouter::shown(uint64_t window) {
-    if (UiObject* o = st_.find(window)) applyAllAnchors(st_, *o);
+    UiObject* o = st_.find(window);
+    if (!o) return;
+    applyInitialState(*o);
+    applyAllAnchors(st_, *o);
 }
 
 void EventRouter::activated(uint64_t window) {

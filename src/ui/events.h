@@ -35,6 +35,7 @@ class EventRouter : public QObject, public WindowListener {
     bool firstReceiver(QWidget* self, QEvent* e);
     void mouse(ObjectId id, QMouseEvent* e, int phase);
     bool key(ObjectId id, QWidget* target, QKeyEvent* e, bool down);
+    bool pressDefaultOrCancel(ObjectId window, Kind focused, const QKeyEvent* e);
     bool drop(ObjectId id, QDropEvent* e);
     void change(ObjectId id);
     void click(ObjectId id);

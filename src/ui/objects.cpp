@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/events.h"
 #include "ui/layer.h"
+#include "ui/properties.h"
 #include "ui/widgets.h"
 
 #include <QApplication>
@@ -356,22 +357,7 @@ UiObject* createWindow(Interp& in, UiState& st, const Text& kindWord, int type, 
     w.penX = widget->client()->width() / 2;
     w.penY = widget->client()->height() / 2;
     w.typeNumber = type;
-    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
-    switch (type) {
-    case 1:
-    case 4:
-        flags &= ~Qt::WindowMaximizeButtonHint;
-        break;
-    case 2:
-    case 5:
-        flags = Qt::Window | Qt::FramelessWindowHint;
-        break;
-    default:
-        break;
-    }
-    if (type == 3 || type == 4) flags |= Qt::Tool;
-    widget->setWindowFlags(flags);
+    widget->setWindowFlags(windowTypeFlags(type, false));
     if (w.fixedSize()) widget->setFixedSize(widget->size());
     w.prop[u"種類"] = formatNumber(type);
     ++st.windowCount;

@@ -19,14 +19,22 @@ struct KindHandler {
 
 // Kinds not listed here have no handler: reading gives the empty text, writing does nothing.
 constexpr KindHandler kHandlers[] = {
-    {Kind::Window, nullptr, true},          {Kind::Button, nullptr, true},
-    {Kind::TextBox, textBoxProperty, true}, {Kind::MultiText, textBoxProperty, true},
-    {Kind::Picture, nullptr, true},         {Kind::Image, nullptr, true},
-    {Kind::Label, nullptr, true},           {Kind::DropList, listProperty, true},
-    {Kind::ComboList, listProperty, true},  {Kind::VScroll, nullptr, true},
-    {Kind::HScroll, nullptr, true},         {Kind::Check, checkProperty, true},
-    {Kind::Option, optionProperty, true},   {Kind::List, listProperty, true},
-    {Kind::Frame, nullptr, true},           {Kind::Shape, nullptr, true},
+    {Kind::Window, windowProperty, false},
+    {Kind::Button, buttonProperty, true},
+    {Kind::TextBox, textBoxProperty, true},
+    {Kind::MultiText, textBoxProperty, true},
+    {Kind::Picture, nullptr, true},
+    {Kind::Image, nullptr, true},
+    {Kind::Label, nullptr, true},
+    {Kind::DropList, listProperty, true},
+    {Kind::ComboList, listProperty, true},
+    {Kind::VScroll, scrollBarProperty, true},
+    {Kind::HScroll, scrollBarProperty, true},
+    {Kind::Check, checkProperty, true},
+    {Kind::Option, optionProperty, true},
+    {Kind::List, listProperty, true},
+    {Kind::Frame, nullptr, true},
+    {Kind::Shape, nullptr, true},
     {Kind::Timer, timerProperty, false},
 };
 

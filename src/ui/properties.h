@@ -34,8 +34,17 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
 bool timerProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 bool textBoxProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 bool listProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool scrollBarProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool buttonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 bool checkProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 bool optionProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+// Windows answer their own names first and pass the rest to the common table.
+bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+
+// The Qt flags of a window kind (0 ウィンドウ … 5 フルスクリーン).
+Qt::WindowFlags windowTypeFlags(int type, bool onTop);
+// The state a window opens in (初期状態), applied when it is shown.
+void applyInitialState(UiObject& window);
 
 // A value of a property with a name table: a name written as it stands, else the value as a
 // name, else its number (an empty value may use the written source as the name).

@@ -30,6 +30,10 @@ struct WindowData {
     Text windowName;    // registered name; empty for the main window
     Text windowType;    // kind word it was made with; empty for the main window
     int typeNumber = 0; // 0 ウィンドウ … 5 フルスクリーン
+    // Outer size limits; a limit applies only when both of its numbers are above 0.
+    int maxSizeX = 0, maxSizeY = 0, minSizeX = 0, minSizeY = 0;
+    // 最小化ボタン, 最大化ボタン, システムメニュー: switched off, they leave the kind's flags out.
+    bool noMinButton = false, noMaxButton = false, noSystemMenu = false;
     // 固定ウィンドウ and 固定ツールウィンドウ: the user cannot resize them, the program can.
     bool fixedSize() const { return typeNumber == 1 || typeNumber == 4; }
     // Named objects: folded name → object, and the name each object was registered under.
@@ -44,6 +48,8 @@ struct WindowData {
     int penX = 0, penY = 0; // where the next control is placed
     bool mouseMoveBusy = false, resizeBusy = false;
     ObjectId runningTimer = 0; // the timer whose event procedure is running
+    // エンター and キャンセル: the buttons Enter and Esc press, one of each per window.
+    ObjectId defaultButton = 0, cancelButton = 0;
 };
 
 struct UiObject {
@@ -85,6 +91,7 @@ struct UiState {
     EventState ev;
     std::vector<Text> dropped;
     bool closeRefused = false; // 閉じない inside a close procedure
+    bool drawingLock = false;  // 描画ロック: the drawing commands hold their repaints
     int eventDepth = 0;        // event procedures running; releases wait until it is 0
     int quietChanges = 0;      // the program is changing items: no click or change runs
     std::vector<ObjectId> pendingRelease;
