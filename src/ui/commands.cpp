@@ -414,6 +414,7 @@ void bindWindowsFamily(VocabularyBuilder& b) {
     b.bind(kFunctions);
     b.bind(kSettings);
     bindSendKeysFamily(b);
+    bindClipboardFamily(b);
 }
 
 } // namespace tavomi::ui

@@ -74,5 +74,6 @@ class WindowLayer : public ObjectHooks, public EventPump {
 // Binds the window commands, and with them the commands that send keys.
 void bindWindowsFamily(VocabularyBuilder& b);
 void bindSendKeysFamily(VocabularyBuilder& b);
+void bindClipboardFamily(VocabularyBuilder& b); // clipboard, screen, pointer and fonts
 
 } // namespace tavomi::ui
