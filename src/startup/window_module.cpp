@@ -59,7 +59,7 @@ constexpr FunctionRow kFunctionRows[] = {
     {u"貼り付け", nullptr, 0},         {u"画面の幅", nullptr, 0},
     {u"画面の高さ", nullptr, 0},       {u"画面のマウスの横", nullptr, 0},
     {u"画面のマウスの縦", nullptr, 0}, {u"マウスカーソル", nullptr, 0},
-    {u"フォント一覧", nullptr, 0},
+    {u"フォント一覧", nullptr, 0},     {u"キー状態", nullptr, 1},
 };
 constexpr const char16_t* kSettingKeys[] = {u"場所", u"押したキー", u"押したキー番号"};
 

@@ -1,9 +1,11 @@
-// The clipboard and the text controls' edit commands, the screen, the mouse pointer and the
-// installed fonts.
+// The clipboard and the text controls' edit commands, the keyboard, the screen, the mouse
+// pointer and the installed fonts.
 #include "core/arrays.h"
 #include "core/statement.h"
+#include "library/common.h"
 #include "library/fileops.h"
 #include "platform/qt_platform.h"
+#include "ui/keys.h"
 #include "ui/layer.h"
 #include "ui/window_layer.h"
 
@@ -169,6 +171,32 @@ Text fnFonts(Interp&, const Text&) {
     return joinText(names, u",");
 }
 
+// Whether a key is held now: on the X server's key map when there is one, else among the keys
+// the program's windows saw go down.
+bool keyHeld(UiState& st, int vk) {
+    if (!st.keyboardLooked) {
+        st.keyboardLooked = true;
+        st.keyboard = makeX11KeyboardState();
+    }
+    if (st.keyboard) return st.keyboard->isDown(vk);
+    return st.keysDown.count(vk) > 0;
+}
+
+Text fnKeyState(Interp& in, const Text& args) {
+    std::vector<Text> pieces = argPieces(args);
+    const Text key = pieces.empty() ? Text() : in.evaluate(pieces[0]);
+    const int mods = pieces.size() > 1 ? keyStateModifiers(pieces[1]) : 0;
+    const int vk = keyStateCode(key);
+    if (!vk) return u"0";
+    UiState& st = uiState(in);
+    if (!keyHeld(st, vk)) return u"0";
+    constexpr std::pair<int, int> kModifierKeys[] = {
+        {kShiftBit, 16}, {kControlBit, 17}, {kAltBit, 18}};
+    for (const auto& [bit, code] : kModifierKeys)
+        if ((mods & bit) && !keyHeld(st, code)) return u"0";
+    return u"1";
+}
+
 constexpr CommandBinding kCommands[] = {
     {u"コピー", cmdCopy, nullptr, 0},
     {u"切り取", cmdCut, nullptr, 0},
@@ -180,7 +208,7 @@ constexpr FunctionBinding kFunctions[] = {
     {u"貼り付け", fnClipboard, nullptr, 0},       {u"画面の幅", fnScreenWidth, nullptr, 0},
     {u"画面の高さ", fnScreenHeight, nullptr, 0},  {u"画面のマウスの横", fnCursorX, nullptr, 0},
     {u"画面のマウスの縦", fnCursorY, nullptr, 0}, {u"マウスカーソル", fnPointer, nullptr, 0},
-    {u"フォント一覧", fnFonts, nullptr, 0},
+    {u"フォント一覧", fnFonts, nullptr, 0},       {u"キー状態", fnKeyState, nullptr, 1},
 };
 
 } // namespace
