@@ -46,11 +46,17 @@ constexpr CommandRow kCommandRows[] = {
     // The send-keys commands, bound after the window family's own table.
     {u"入力", nullptr, 0},
     {u"入力２", nullptr, 0},
-    // The clipboard commands, bound last.
+    // The clipboard commands and the object commands, bound after them.
     {u"コピー", nullptr, 0},
     {u"切り取", nullptr, 0},
     {u"貼り付", nullptr, 0},
     {u"すべて選択", nullptr, 0},
+    // Inserting, undoing, editing, redrawing and moving.
+    {u"挿入", u"して", 0},
+    {u"戻", nullptr, 0},
+    {u"編集", nullptr, 0},
+    {u"再描画", nullptr, 0},
+    {u"移動開始", nullptr, 0},
 };
 constexpr FunctionRow kFunctionRows[] = {
     {u"マウスの横", nullptr, 0},       {u"マウスの縦", nullptr, 0},

@@ -415,6 +415,7 @@ void bindWindowsFamily(VocabularyBuilder& b) {
     b.bind(kSettings);
     bindSendKeysFamily(b);
     bindClipboardFamily(b);
+    bindObjectCommandsFamily(b);
 }
 
 } // namespace tavomi::ui
