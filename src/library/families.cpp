@@ -11,7 +11,7 @@ std::shared_ptr<const Vocabulary> buildVocabulary(std::span<const FamilyBinder> 
         bindControlFlowFamily, bindEngineFamily,    bindEverydayFamily,   bindStringsFamily,
         bindFilesFamily,       bindEncodingsFamily, bindNumbersFamily,    bindDatesFamily,
         bindArraysFamily,      bindPatternsFamily,  bindDictionaryFamily, bindSortingFamily,
-        bindRegistryFamily,    bindFileOpsFamily,   bindProgramsFamily,
+        bindRegistryFamily,    bindFileOpsFamily,   bindProgramsFamily,   bindSystemInfoFamily,
     };
     VocabularyBuilder b;
     for (auto bind : kFamilies) bind(b);

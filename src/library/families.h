@@ -21,8 +21,9 @@ void bindDictionaryFamily(VocabularyBuilder& b); // dictionary functions
 void bindSortingFamily(VocabularyBuilder& b);    // sorting in every order
 void bindRegistryFamily(
     VocabularyBuilder& b); // registry, settings files, application settings and file associations
-void bindFileOpsFamily(VocabularyBuilder& b);  // file and folder operations
-void bindProgramsFamily(VocabularyBuilder& b); // other programs, their windows, and power
+void bindFileOpsFamily(VocabularyBuilder& b);    // file and folder operations
+void bindProgramsFamily(VocabularyBuilder& b);   // other programs, their windows, and power
+void bindSystemInfoFamily(VocabularyBuilder& b); // the system's and the runtime's own versions
 
 // The vocabulary with every family that has landed bound to its spellings; `upper` binds the
 // families of the layers above the library (windows and controls).

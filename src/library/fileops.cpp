@@ -790,9 +790,7 @@ void copyOrMove(Interp& in, Statement& st, bool move) {
 }
 
 void cmdCopy(Interp& in, Statement& st) {
-    // Without a destination the clipboard form is meant, which another family serves.
-    if (st.target.empty()) return;
-    copyOrMove(in, st, false);
+    copyFilesCommand(in, st);
 }
 
 void cmdMove(Interp& in, Statement& st) {
@@ -1182,6 +1180,11 @@ void bindFileOpsFamily(VocabularyBuilder& b) {
     b.bind(kCommands);
     b.bind(kFunctions);
     b.bind(kSettings);
+}
+
+void copyFilesCommand(Interp& in, Statement& st) {
+    if (st.target.empty()) return;
+    copyOrMove(in, st, false);
 }
 
 } // namespace tavomi

@@ -27,4 +27,8 @@ bool writeShortcut(const Text& file, const Text& target, const Text& arguments,
 // The target a shortcut file names; empty when it names none.
 Text readShortcutTarget(const Text& file);
 
+// コピー with a destination (に or へ): files and folders are copied. Without one the sentence
+// is the clipboard form, which the window family serves; this does nothing then.
+void copyFilesCommand(Interp& in, Statement& st);
+
 } // namespace tavomi

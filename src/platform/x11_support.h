@@ -13,6 +13,9 @@
 
 namespace tavomi::x11 {
 
+// The keysym of a virtual key code's key (a letter's lower-case form); 0 when none.
+uint32_t keysymOfVk(int vk);
+
 struct FreeReply {
     void operator()(void* p) const { std::free(p); }
 };

@@ -302,4 +302,8 @@ std::unique_ptr<KeySender> makeXTestKeySender() {
     return sender;
 }
 
+uint32_t x11::keysymOfVk(int vk) {
+    return tavomi::keysymOfVk(vk);
+}
+
 } // namespace tavomi

@@ -1,5 +1,6 @@
 #include "startup/window_module.h"
 
+#include "library/fileops.h"
 #include "ui/kinds.h"
 
 #include <array>
@@ -28,22 +29,59 @@ struct FunctionRow {
 };
 
 constexpr CommandRow kCommandRows[] = {
-    {u"使", u"として", 0},         {u"閉じる", nullptr, 0},    {u"閉じない", nullptr, 0},
-    {u"隠", nullptr, 0},           {u"焦点", nullptr, 0},      {u"最前面", nullptr, 0},
-    {u"最背面", nullptr, 0},       {u"手前", nullptr, 0},      {u"変", nullptr, 0},
-    {u"消", u"だけ から", 0},      {u"クリア", u"で", 0},      {u"ついて", nullptr, 0},
-    {u"ついておわり", nullptr, 0}, {u"追加", u"で として", 0},
+    {u"使", u"として", 0},
+    {u"閉じる", nullptr, 0},
+    {u"閉じない", nullptr, 0},
+    {u"隠", nullptr, 0},
+    {u"焦点", nullptr, 0},
+    {u"最前面", nullptr, 0},
+    {u"最背面", nullptr, 0},
+    {u"手前", nullptr, 0},
+    {u"変", nullptr, 0},
+    {u"消", u"だけ から", 0},
+    {u"クリア", u"で", 0},
+    {u"ついて", nullptr, 0},
+    {u"ついておわり", nullptr, 0},
+    {u"追加", u"で として", 0},
     // The send-keys commands, bound after the window family's own table.
-    {u"入力", nullptr, 0},         {u"入力２", nullptr, 0},
+    {u"入力", nullptr, 0},
+    {u"入力２", nullptr, 0},
+    // The clipboard commands and the object commands, bound after them.
+    {u"コピー", nullptr, 0},
+    {u"切り取", nullptr, 0},
+    {u"貼り付", nullptr, 0},
+    {u"すべて選択", nullptr, 0},
+    // Inserting, undoing, editing, redrawing and moving.
+    {u"挿入", u"して", 0},
+    {u"戻", nullptr, 0},
+    {u"編集", nullptr, 0},
+    {u"再描画", nullptr, 0},
+    {u"移動開始", nullptr, 0},
 };
 constexpr FunctionRow kFunctionRows[] = {
-    {u"マウスの横", nullptr, 0},     {u"マウスの縦", nullptr, 0},
-    {u"押したボタン", nullptr, 0},   {u"押したキー", nullptr, 0},
-    {u"押したキー番号", nullptr, 0}, {u"ドロップされたファイル", nullptr, 0},
+    {u"マウスの横", nullptr, 0},       {u"マウスの縦", nullptr, 0},
+    {u"押したボタン", nullptr, 0},     {u"押したキー", nullptr, 0},
+    {u"押したキー番号", nullptr, 0},   {u"ドロップされたファイル", nullptr, 0},
+    {u"貼り付け", nullptr, 0},         {u"画面の幅", nullptr, 0},
+    {u"画面の高さ", nullptr, 0},       {u"画面のマウスの横", nullptr, 0},
+    {u"画面のマウスの縦", nullptr, 0}, {u"マウスカーソル", nullptr, 0},
+    {u"フォント一覧", nullptr, 0},     {u"キー状態", nullptr, 1},
 };
 constexpr const char16_t* kSettingKeys[] = {u"場所", u"押したキー", u"押したキー番号"};
 
+// コピー to a destination copies files and needs no window: only its clipboard form opens the
+// module.
+constexpr bool isCopy(size_t i) {
+    return std::u16string_view(kCommandRows[i].key) == u"コピー";
+}
+
 template <size_t I> void forwardCommand(Interp& in, Statement& st) {
+    if constexpr (isCopy(I)) {
+        if (!st.target.empty()) {
+            copyFilesCommand(in, st);
+            return;
+        }
+    }
     if (LazyWindowLayer* layer = LazyWindowLayer::of(in)) {
         layer->attach();
         layer->module().command(I)(in, st);

@@ -414,6 +414,8 @@ void bindWindowsFamily(VocabularyBuilder& b) {
     b.bind(kFunctions);
     b.bind(kSettings);
     bindSendKeysFamily(b);
+    bindClipboardFamily(b);
+    bindObjectCommandsFamily(b);
 }
 
 } // namespace tavomi::ui

@@ -334,6 +334,10 @@ bool EventRouter::key(ObjectId id, QWidget* target, QKeyEvent* e, bool down) {
     st_.ev.keyCode = code;
     st_.ev.shift = shift;
     st_.ev.keyName = keyName(code, shift);
+    if (down)
+        st_.keysDown.insert(code);
+    else
+        st_.keysDown.erase(code);
     // The window sees every key before its control.
     const Text verb = down ? u"を押す" : u"を離す";
     if (!runWindowEvent(in_, st_, window, u"でキーボード" + st_.ev.keyName + verb))

@@ -1,5 +1,7 @@
 #include "ui/keys.h"
 
+#include "core/width.h"
+
 #include <span>
 
 namespace tavomi {
@@ -424,6 +426,54 @@ int shiftStateFromQt(Qt::KeyboardModifiers mods) {
     if (mods & Qt::ControlModifier) state |= kControlBit;
     if (mods & Qt::AltModifier) state |= kAltBit;
     return state;
+}
+
+namespace {
+
+// Characters whose key is not the character's own code, as a US keyboard has them.
+struct CharKey {
+    char16_t ch;
+    int vk;
+};
+constexpr CharKey kCharKeys[] = {
+    {u'\r', 13},  {u'\n', 13}, {u'\t', 9},   {u' ', 32},  {u';', 186}, {u':', 186},
+    {u'=', 187},  {u'+', 187}, {u',', 188},  {u'<', 188}, {u'-', 189}, {u'_', 189},
+    {u'.', 190},  {u'>', 190}, {u'/', 191},  {u'?', 191}, {u'`', 192}, {u'~', 192},
+    {u'[', 219},  {u'{', 219}, {u'\\', 220}, {u'|', 220}, {u']', 221}, {u'}', 221},
+    {u'\'', 222}, {u'"', 222}, {u')', '0'},  {u'!', '1'}, {u'@', '2'}, {u'#', '3'},
+    {u'$', '4'},  {u'%', '5'}, {u'^', '6'},  {u'&', '7'}, {u'*', '8'}, {u'(', '9'},
+};
+
+} // namespace
+
+int keyStateCode(TextView key) {
+    if (key == u"\r\n") return 13;
+    const Text narrow = toNarrowForms(key);
+    if (narrow.size() == 1) {
+        const char16_t c = narrow[0];
+        if (c >= u'a' && c <= u'z') return c - u'a' + 'A';
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return c;
+        for (const CharKey& k : kCharKeys)
+            if (k.ch == c) return k.vk;
+        return 0;
+    }
+    if (narrow.empty() || !isNumeric(narrow)) return 0;
+    const double n = numericValue(narrow);
+    return n >= 1 && n <= 255 ? static_cast<int>(n) : 0;
+}
+
+int keyStateModifiers(TextView words) {
+    int bits = 0;
+    for (const Text& w : splitText(words, u"＋")) {
+        const Text t = trimBlanks(w);
+        if (t == u"コントロール")
+            bits |= kControlBit;
+        else if (t == u"シフト")
+            bits |= kShiftBit;
+        else if (t == u"オルト")
+            bits |= kAltBit;
+    }
+    return bits;
 }
 
 } // namespace tavomi

@@ -36,6 +36,16 @@ int virtualKeyFromQt(int qtKey, Qt::KeyboardModifiers mods);
 // Qt key for a virtual key code, used to send keys; 0 when none.
 int qtKeyFromVirtual(int vk);
 
+// The virtual key code キー状態 asks about for a key text: a one-character text (or CR LF),
+// full-width forms narrowed first, is the key that types the character on a US keyboard
+// (a letter in either case its letter key, "." the period key, "!" the 1 key); a longer text
+// is the code as a number. 0 when no key answers.
+int keyStateCode(TextView key);
+
+// Shift state bits of the modifier words of キー状態 ("コントロール＋シフト"; "オルト"); other
+// words add nothing.
+int keyStateModifiers(TextView words);
+
 // Shift state bits (1 shift, 2 control, 4 alt) of Qt modifiers.
 int shiftStateFromQt(Qt::KeyboardModifiers mods);
 

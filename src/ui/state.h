@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/interp.h"
+#include "platform/keyboard.h"
 #include "ui/kinds.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -90,6 +92,10 @@ struct UiState {
     int windowCount = 1;
     EventState ev;
     std::vector<Text> dropped;
+    // The keys the program's windows saw go down and not yet up, for キー状態 without an X server.
+    std::set<int> keysDown;
+    std::unique_ptr<KeyboardState> keyboard; // the X server's key map, when there is one
+    bool keyboardLooked = false;
     bool closeRefused = false; // 閉じない inside a close procedure
     bool drawingLock = false;  // 描画ロック: the drawing commands hold their repaints
     int eventDepth = 0;        // event procedures running; releases wait until it is 0

@@ -74,5 +74,7 @@ class WindowLayer : public ObjectHooks, public EventPump {
 // Binds the window commands, and with them the commands that send keys.
 void bindWindowsFamily(VocabularyBuilder& b);
 void bindSendKeysFamily(VocabularyBuilder& b);
+void bindClipboardFamily(VocabularyBuilder& b);      // clipboard, screen, pointer and fonts
+void bindObjectCommandsFamily(VocabularyBuilder& b); // inserting, undoing, redrawing, moving
 
 } // namespace tavomi::ui

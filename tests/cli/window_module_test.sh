@@ -63,6 +63,11 @@ fi
 DISPLAY=:tavomi-test-none run "computing with a display" 0 "" "" no -- "$tavomi" compute.kex
 [[ $(cat result.txt 2>/dev/null) == 12 ]] || fail "computing with a display saved $(cat result.txt)"
 run "window under --console" 0 "10,20" "" yes -- "$tavomi" --console window.kex
+# Copying a file goes to no clipboard; the clipboard form needs the toolkit.
+printf '「x」を「a.txt」へ保存\n「a.txt」を「b.txt」にコピー\n開け(「b.txt」)を表示\n' >filecopy.kex
+run "file copy" 0 x "" no -- "$tavomi" --console filecopy.kex
+printf '「y」をコピー\n貼り付けを表示\n' >clipboard.kex
+run "clipboard copy" 0 y "" yes -- "$tavomi" --console clipboard.kex
 
 # Ctrl+C still stops a program waiting with a window (the Qt event pump's wait).
 printf 'ウィンドウ2を作る\n待機\n' >wait.kex

@@ -653,5 +653,36 @@ TEST(Drop, RefusedWhenDropsAreOff) {
     EXPECT_EQ(s.var(u"記録"), u"none");
 }
 
+// ---- キー状態 without an X server: the keys the program's windows saw go down
+
+TEST(KeyState, KeysTheWindowsSawAreHeldUntilReleased) {
+    GuiSession s;
+    s.onWait([&] {
+        QWidget* box = s.widget(u"ウィンドウ２のテキスト１");
+        ASSERT_NE(box, nullptr);
+        for (auto [type, key, mods] :
+             {std::tuple{QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier},
+              std::tuple{QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier},
+              std::tuple{QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier},
+              std::tuple{QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier},
+              std::tuple{QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier}}) {
+            QKeyEvent e(type, key, Qt::KeyboardModifiers(mods));
+            QApplication::sendEvent(box, &e);
+        }
+        s.stop();
+    });
+    ASSERT_TRUE(s.run(uR"(ウィンドウ2を作る
+テキスト1を作る
+記録＝「」
+待機
+手順は　ウィンドウ２のテキスト１でキーボードを押す
+　記録＝記録＆キー状態(「a」)＆キー状態(「Ａ」,シフト)＆キー状態(「a」,コントロール)＆キー状態(「.」)＆「,」
+終わり
+)"));
+    // Shift alone; A with Shift; A after Shift went up with the period key (190), never
+    // Delete (46).
+    EXPECT_EQ(s.var(u"記録"), u"0000,1100,1001,");
+}
+
 } // namespace
 } // namespace tavomi::gui

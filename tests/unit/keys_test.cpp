@@ -415,5 +415,56 @@ TEST(KeyShiftState, TakesShiftControlAndAlt) {
     }
 }
 
+TEST(KeyState, KeyTextsAreTheKeysThatTypeThem) {
+    struct Case {
+        const char16_t* key;
+        int code;
+    } cases[] = {
+        {u"A", 65},
+        {u"a", 65},
+        {u"ａ", 65},
+        {u"Ｚ", 90},
+        {u"5", 53},
+        {u"５", 53},
+        {u"!", 49},
+        {u"\r\n", 13},
+        {u" ", 32},
+        {u"\t", 9},
+        // The period and its neighbours are punctuation keys, not Delete (46) or Insert (45).
+        {u".", 190},
+        {u"．", 190},
+        {u"-", 189},
+        {u",", 188},
+        {u"/", 191},
+        {u"[", 219},
+        {u"\\", 220},
+        {u"'", 222},
+        {u"@", 50},
+        // Longer texts are key codes.
+        {u"13", 13},
+        {u"112", 112},
+        {u"１６", 16},
+        {u"0", 48},
+        {u"256", 0},
+        {u"-5", 0},
+        {u"Shift", 0},
+        {u"", 0},
+        {u"あ", 0},
+        {u"ab", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(c.key));
+        EXPECT_EQ(keyStateCode(c.key), c.code);
+    }
+}
+
+TEST(KeyState, ModifierWordsAreJoinedByPlus) {
+    EXPECT_EQ(keyStateModifiers(u""), 0);
+    EXPECT_EQ(keyStateModifiers(u"シフト"), kShiftBit);
+    EXPECT_EQ(keyStateModifiers(u"コントロール＋オルト"), kControlBit | kAltBit);
+    EXPECT_EQ(keyStateModifiers(u"シフト ＋ コントロール＋オルト"), 7);
+    EXPECT_EQ(keyStateModifiers(u"ウィンドウズ＋シフト"), kShiftBit);
+}
+
 } // namespace
 } // namespace tavomi
