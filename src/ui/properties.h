@@ -5,8 +5,27 @@
 #include "ui/state.h"
 
 #include <span>
+#include <vector>
 
 namespace tavomi::ui {
+
+// Value forms every property table reads and writes.
+inline Text num(double v) {
+    return formatNumber(v);
+}
+inline Text flag(bool b) {
+    return b ? u"1" : u"0";
+}
+// A number as a whole 32-bit value, rounded as the language rounds; 0 when out of range.
+inline int toInt(double v) {
+    int n = 0;
+    return toInt32Banker(v, n) ? n : 0;
+}
+// Element i of a comma list as a whole number; `fallback` when missing or blank.
+inline int elementInt(const std::vector<Text>& e, size_t i, int fallback) {
+    if (i >= e.size() || trimBlanks(e[i]).empty()) return fallback;
+    return toInt(numericValue(e[i]));
+}
 
 struct PropRequest {
     Text name;   // trimmed property name

@@ -13,11 +13,6 @@ namespace {
 constexpr TextView kCheckNames[] = {u"なし", u"チェック", u"不定"};
 constexpr TextView kLookNames[] = {u"標準", u"ボタン"};
 
-int toInt(double v) {
-    int n = 0;
-    return toInt32Banker(v, n) ? n : 0;
-}
-
 } // namespace
 
 bool buttonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp) {

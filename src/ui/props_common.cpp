@@ -27,24 +27,6 @@ namespace tavomi::ui {
 
 namespace {
 
-Text num(double v) {
-    return formatNumber(v);
-}
-
-Text flag(bool b) {
-    return b ? u"1" : u"0";
-}
-
-int toInt(double v) {
-    int n = 0;
-    return toInt32Banker(v, n) ? n : 0;
-}
-
-int elementInt(const std::vector<Text>& e, size_t i, int fallback) {
-    if (i >= e.size() || trimBlanks(e[i]).empty()) return fallback;
-    return toInt(numericValue(e[i]));
-}
-
 QWidget* outer(UiObject& o) {
     return o.widget.data();
 }

@@ -19,10 +19,6 @@ namespace {
 constexpr int kSortKeyRole = Qt::UserRole + 7;
 constexpr TextView kListAlignNames[] = {u"左揃え", u"右揃え"};
 
-Text num(double v) {
-    return formatNumber(v);
-}
-
 // One view over both list widgets.
 struct Items {
     QListWidget* list = nullptr;

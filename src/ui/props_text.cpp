@@ -19,19 +19,6 @@ namespace tavomi::ui {
 
 namespace {
 
-Text num(double v) {
-    return formatNumber(v);
-}
-
-Text flag(bool b) {
-    return b ? u"1" : u"0";
-}
-
-int toInt(double v) {
-    int n = 0;
-    return toInt32Banker(v, n) ? n : 0;
-}
-
 constexpr TextView kImeNames[] = {u"普通",         u"オン",     u"オフ",
                                   u"無効",         u"ひらがな", u"カタカナ",
                                   u"半角カタカナ", u"英数字",   u"半角英数字"};

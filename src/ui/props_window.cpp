@@ -29,24 +29,6 @@ constexpr TextView kFillStyleNames[] = {u"標準",     u"透明",     u"横線",
                                         u"右下斜線", u"右上斜線", u"交差", u"網かけ"};
 constexpr TextView kUnitNames[] = {u"標準", u"印刷用", u"ミリメートル", u"センチメートル"};
 
-Text num(double v) {
-    return formatNumber(v);
-}
-
-Text flag(bool b) {
-    return b ? u"1" : u"0";
-}
-
-int toInt(double v) {
-    int n = 0;
-    return toInt32Banker(v, n) ? n : 0;
-}
-
-int elementInt(const std::vector<Text>& e, size_t i, int fallback) {
-    if (i >= e.size() || trimBlanks(e[i]).empty()) return fallback;
-    return toInt(numericValue(e[i]));
-}
-
 int propInt(const WindowData& wd, const Text& key, int fallback) {
     auto it = wd.prop.find(key);
     return it == wd.prop.end() ? fallback : toInt(numericValue(it->second));
