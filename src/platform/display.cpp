@@ -1,8 +1,8 @@
 #include "platform/display.h"
 
 #include <cstdlib>
-#include <string_view>
 #include <initializer_list>
+#include <string_view>
 
 namespace tavomi {
 
