@@ -17,6 +17,8 @@ Statement& Statement::operator=(const Statement& o) {
     splitMemo = o.splitMemo;
     sentences.clear();
     ifParts = o.ifParts;
+    objectPlan = o.objectPlan;
+    verbName = o.verbName;
     sentencesReady = false;
     sentencesSkip = false;
     return *this;

@@ -267,6 +267,7 @@ void cmdLoop(Interp& in, Statement& st) {
         counted = false;
     }
     Text counterVar;
+    NameRef counterRef; // the counter's variable, found once
     Text elementVar;
     if (perElement) {
         if (contains(st.verb, u"カウントして"))
@@ -360,14 +361,14 @@ void cmdLoop(Interp& in, Statement& st) {
         if (leftByJump) break;
         if (!counterVar.empty()) {
             double v = 0;
-            if (Variable* var = in.findVariable(counterVar)) {
+            if (Variable* var = in.findVariable(counterVar, counterRef)) {
                 v = var->number();
             } else {
                 Text current;
                 in.getVariableRef(counterVar, current);
                 v = numericValue(current);
             }
-            in.setVariableNumber(counterVar, v + 1);
+            in.setVariableNumber(counterVar, v + 1, counterRef);
             if (hasEnd && v == endValue) break;
         }
     }

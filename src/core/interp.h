@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -71,17 +72,41 @@ struct TextHash {
     size_t operator()(TextView t) const { return std::hash<TextView>{}(t); }
 };
 
+// Variable names, each given a number once per interpreter: scopes find variables by number,
+// and a compiled expression keeps the number of every name it reads.
+class NameTable {
+  public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The number of the name (Latin case ignored); kNone when no variable ever had it.
+    uint32_t find(TextView name) const;
+    uint32_t intern(TextView name);
+    size_t size() const { return ids_.size(); }
+
+  private:
+    std::unordered_map<Text, uint32_t, TextHash, std::equal_to<>> ids_;
+};
+
 class VarTable {
   public:
-    Variable* find(TextView name);
-    Variable& insert(const Text& name); // creates with an empty value
+    Variable* find(uint32_t id) {
+        if (index_.empty()) {
+            for (size_t i = 0; i < ids_.size(); ++i)
+                if (ids_[i] == id) return &vars_[i];
+            return nullptr;
+        }
+        auto it = index_.find(id);
+        return it == index_.end() ? nullptr : &vars_[it->second];
+    }
+    // Creates the variable with an empty value when the scope does not have it.
+    Variable& insert(uint32_t id, const Text& name);
     bool empty() const { return vars_.empty(); }
     // Variables in creation order.
     std::vector<const Variable*> ordered() const;
 
   private:
-    std::unordered_map<Text, Variable, TextHash, std::equal_to<>> vars_;
-    std::vector<Text> order_;
+    std::deque<Variable> vars_; // creation order; addresses stay put
+    std::vector<uint32_t> ids_;
+    std::unordered_map<uint32_t, uint32_t> index_; // made once a scope has many variables
 };
 
 // A loaded program file.
@@ -170,6 +195,15 @@ struct Platform {
     KeySender* keySender = nullptr;
 };
 
+struct ArithCode;
+
+// A name's variable number, found once it exists (until then looked for again only when new
+// names have been numbered).
+struct NameRef {
+    uint32_t id = NameTable::kNone;
+    size_t namesSeen = static_cast<size_t>(-1);
+};
+
 // What evaluation can know from an argument text alone.
 struct EvalPlan {
     enum Kind {
@@ -191,6 +225,11 @@ struct EvalPlan {
     std::vector<Text> items; // List pieces
     // Embedded: alternating literal text and pieces; piece kinds 0 text, 1 evaluate, 2 verbatim
     std::vector<std::pair<int, Text>> segments;
+
+    // Filled on first use, so evaluating the plan again looks nothing up by its text.
+    mutable std::shared_ptr<const EvalPlan> leftPlan, rightPlan; // Concat, Inner (left)
+    mutable std::shared_ptr<const ArithCode> code;               // Arith
+    mutable NameRef variable;                                    // NameCall: p.name
 };
 
 // Arithmetic compiled to postfix code.
@@ -201,6 +240,8 @@ struct ArithCode {
         double value = 0;
         Text text; // Eval
         bool simpleName = false;
+        mutable NameRef variable;                     // simpleName: the variable read
+        mutable std::shared_ptr<const EvalPlan> plan; // Eval: the operand's plan
     };
     std::vector<Item> code;
 };
@@ -246,6 +287,9 @@ class Interp {
     // ---- Evaluation
     // The value of an argument text; a variable's value is shared, not copied.
     Value evaluateValue(TextView text);
+    // Plans of argument texts, shared and kept as long as anyone holds them.
+    std::shared_ptr<const EvalPlan> sharedPlan(TextView text);
+    Value evaluatePlan(const EvalPlan& plan);
     Text evaluate(TextView text) { return Text(evaluateValue(text).view()); }
     double evaluateNumber(TextView text);
     double evaluateArithmetic(TextView text);
@@ -274,8 +318,14 @@ class Interp {
     void setVariable(const Text& target, const Text& value) { setVariable(target, Value(value)); }
     // Assigns a number: a plain name keeps the number beside its text.
     void setVariableNumber(const Text& target, double value);
+    void setVariableNumber(const Text& target, double value, NameRef& ref);
+    // The same for the target of an assignment statement, whose variable number it keeps.
+    void assignNumber(Statement& st, double value);
     void declareVariables(const Text& list);
     Variable* findVariable(TextView name); // local, file, global
+    Variable* findVariable(uint32_t nameId);
+    Variable* findVariable(TextView name, NameRef& ref);
+    NameTable names;
 
     // ---- Procedures
     void registerProcedures(int programNumber);
@@ -404,8 +454,12 @@ class Interp {
     bool readDictionaryPath(const Text& name, Value& value);
     bool assignDictionaryPath(const Text& target, const Value& value);
     bool assignIndexed(const Text& target, size_t open, const Value& value);
-    const Plan& planFor(TextView text, Plan& scratch);
-    const ArithCode& compileArithmetic(TextView text, ArithCode& scratch);
+    const Plan& planFor(TextView text, std::shared_ptr<const Plan>& holder);
+    const Plan& childPlan(std::shared_ptr<const Plan>& slot, const Text& text);
+    const ArithCode& compileArithmetic(TextView text, std::shared_ptr<const ArithCode>& holder);
+    const ArithCode& arithmeticOf(const Plan& plan);
+    double runArithmetic(const ArithCode& code);
+    bool getVariableFound(Variable* v, const Text& name, const Text& index, Value& value);
 
     Text result_;
     VarTable globals_;
@@ -414,8 +468,8 @@ class Interp {
     uint64_t procedureGeneration_ = 0;
     const Text* entryResult_ = nullptr; // consumed by the next procedure body
     std::vector<Text> procedureOrder_;  // folded keys in registration order
-    std::unordered_map<Text, std::unique_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
-    std::unordered_map<Text, std::unique_ptr<Plan>, TextHash, std::equal_to<>> planCache_;
+    std::unordered_map<Text, std::shared_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
+    std::unordered_map<Text, std::shared_ptr<Plan>, TextHash, std::equal_to<>> planCache_;
     const std::vector<std::pair<Text, Text>>* namedConstants_ = nullptr;
     std::unordered_map<std::type_index, std::shared_ptr<void>> familyStates_;
     uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack

@@ -148,7 +148,7 @@ int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction
         } else {
             value = evaluateValue(arg);
         }
-        local->insert(params[i].name).set(std::move(value));
+        local->insert(names.intern(params[i].name), params[i].name).set(std::move(value));
     }
     // Copy-back reads the parameters' final values from the callee's scope, kept here.
     VarTable* scope = local.get();
@@ -158,7 +158,7 @@ int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction
         runProcedureBodyKeeping(proc, std::move(local), keep);
         scope = keep.get();
         for (const auto& [param, variable] : copyBack) {
-            Variable* v = scope ? scope->find(param) : nullptr;
+            Variable* v = scope ? scope->find(names.intern(param)) : nullptr;
             if (!v) continue;
             const Text& full = v->text();
             Text finalValue = full.substr(0, full.find(u'\0'));

@@ -3,6 +3,7 @@
 
 #include "core/text.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 namespace tavomi {
 
 struct CmdEntry;
+struct EvalPlan;
 struct IfParts;
 
 enum StatementKind : int {
@@ -44,6 +46,9 @@ struct Statement {
     bool sentencesSkip = false;
     // A もし line taken apart on first run (condition, one-line parts and their records).
     std::shared_ptr<IfParts> ifParts;
+    // An assignment's right side, planned on first run, and the number of its target's name.
+    std::shared_ptr<const EvalPlan> objectPlan;
+    uint32_t verbName = 0xFFFFFFFFu;
 
     Statement() = default;
     Statement(const Statement& o) { *this = o; }
