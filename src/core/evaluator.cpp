@@ -295,14 +295,28 @@ Value Interp::evaluateNameOrCall(const Plan& p) {
         for (const auto& [name, v] : *namedConstants_)
             if (name == p.name) return Value(v);
     }
-    bool found = false;
-    Text answer = callFunction(p.name, p.args, found);
-    if (found) return Value(std::move(answer));
+    if (!p.call) p.call = std::make_shared<CallSite>();
+    CallSite& site = *p.call;
+    Text answer;
+    if (!site.notFunction) {
+        bool found = false;
+        answer = callFunction(p.name, p.args, found);
+        if (found) return Value(std::move(answer));
+        // Neither the function table nor the answer words change during a run.
+        site.notFunction = true;
+    }
     if (objects && objects->readProperty(*this, p.name, p.args, answer))
         return Value(std::move(answer));
-    if (findProcedure(p.name)) {
-        callProcedure(p.name, p.args, true, currentStatementPtr);
-        return Value(result_);
+    if (site.generation != procedureGeneration_) {
+        site.procedure = sharedProcedure(p.name);
+        site.generation = procedureGeneration_;
+    }
+    if (site.procedure) {
+        // Held here too: the call may change the table and with it this site.
+        std::shared_ptr<const Procedure> proc = site.procedure;
+        std::shared_ptr<CallSite> keep = p.call;
+        callProcedure(proc, p.args, true, currentStatementPtr, keep.get());
+        return result_;
     }
     if (p.args.empty()) {
         // A function with particles written after its arguments: 10まで乱数.

@@ -228,7 +228,7 @@ const CmdEntry* Interp::resolveCommand(Statement& st, bool& finished) {
         size_t best = 0;
         const Procedure* bestProc = nullptr;
         for (const Text& key : procedureOrder_) {
-            const Procedure& proc = procedures_.at(key);
+            const Procedure& proc = *procedures_.at(key);
             Text name =
                 !proc.name.empty() && proc.name[0] == u'!' ? proc.name.substr(1) : proc.name;
             size_t pos = 0;

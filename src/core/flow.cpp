@@ -484,7 +484,7 @@ void cmdSwitch(Interp& in, Statement& st) {
 void cmdLeave(Interp& in, Statement& st) {
     const auto& a = splitCached(st, {u"から", u"で"});
     Text what = a[0].empty() ? st.object : a[0];
-    if (!a[1].empty()) in.setResult(in.evaluate(a[1]));
+    if (!a[1].empty()) in.setResult(in.evaluateValue(a[1]));
     if (what == u"もし")
         in.blockBreakFlag = true;
     else if (what == u"繰り返し" || what == u"繰り返せ")

@@ -86,16 +86,23 @@ class NameTable {
     std::unordered_map<Text, uint32_t, TextHash, std::equal_to<>> ids_;
 };
 
+// A name's variable number, found once it exists (until then looked for again only when new
+// names have been numbered).
+struct NameRef {
+    uint32_t id = NameTable::kNone;
+    size_t namesSeen = static_cast<size_t>(-1);
+};
+
 class VarTable {
   public:
     Variable* find(uint32_t id) {
         if (index_.empty()) {
             for (size_t i = 0; i < ids_.size(); ++i)
-                if (ids_[i] == id) return &vars_[i];
+                if (ids_[i] == id) return vars_[i].get();
             return nullptr;
         }
         auto it = index_.find(id);
-        return it == index_.end() ? nullptr : &vars_[it->second];
+        return it == index_.end() ? nullptr : vars_[it->second].get();
     }
     // Creates the variable with an empty value when the scope does not have it.
     Variable& insert(uint32_t id, const Text& name);
@@ -104,7 +111,7 @@ class VarTable {
     std::vector<const Variable*> ordered() const;
 
   private:
-    std::deque<Variable> vars_; // creation order; addresses stay put
+    std::vector<std::unique_ptr<Variable>> vars_; // creation order; addresses stay put
     std::vector<uint32_t> ids_;
     std::unordered_map<uint32_t, uint32_t> index_; // made once a scope has many variables
 };
@@ -122,11 +129,37 @@ struct Program {
 };
 
 // A user procedure.
+struct ProcedureParam {
+    Text name;
+    Text particle;   // empty for a positional parameter
+    uint32_t id = 0; // the variable number of the name
+};
+
 struct Procedure {
     Text name;   // as written, with a leading "!" for by-reference procedures
     Text params; // parameter list with "," separators
     int firstLine = 0;
     int program = 0;
+    // The parameter list read once at registration.
+    std::vector<ProcedureParam> parsed;
+    bool positional = false; // some parameter takes its argument by position
+    int paramError = 0;      // 1: a particle の, 2: a bracketed name after a positional one
+};
+
+// What a call written in an expression keeps between evaluations: the procedure it reached
+// (while the procedure table is unchanged) and its arguments split and planned.
+struct CallSite {
+    bool notFunction = false; // no built-in function and no answer word has this name
+    uint64_t generation = ~uint64_t{0};
+    std::shared_ptr<const Procedure> procedure;
+    struct Arguments {
+        const Procedure* splitFor = nullptr;
+        std::vector<Text> args;
+        std::vector<std::shared_ptr<const EvalPlan>> plans;
+        std::vector<NameRef> refs;
+    };
+    // Replaced whole when split again, so a call still binding keeps the split it began with.
+    std::shared_ptr<Arguments> arguments;
 };
 
 // Error state of the program.
@@ -197,13 +230,6 @@ struct Platform {
 
 struct ArithCode;
 
-// A name's variable number, found once it exists (until then looked for again only when new
-// names have been numbered).
-struct NameRef {
-    uint32_t id = NameTable::kNone;
-    size_t namesSeen = static_cast<size_t>(-1);
-};
-
 // What evaluation can know from an argument text alone.
 struct EvalPlan {
     enum Kind {
@@ -230,6 +256,7 @@ struct EvalPlan {
     mutable std::shared_ptr<const EvalPlan> leftPlan, rightPlan; // Concat, Inner (left)
     mutable std::shared_ptr<const ArithCode> code;               // Arith
     mutable NameRef variable;                                    // NameCall: p.name
+    mutable std::shared_ptr<CallSite> call;                      // NameCall: the call
 };
 
 // Arithmetic compiled to postfix code.
@@ -332,6 +359,7 @@ class Interp {
     const Procedure* findProcedure(TextView name) const;
     // 0 when the name is no procedure, -1 when handled.
     int callProcedure(const Text& name, const Text& argText, bool asFunction, Statement* caller);
+    std::shared_ptr<const Procedure> sharedProcedure(TextView name) const;
     // Runs a procedure's body; `eventObject` is the object whose event called it (0: none): it
     // is the topic object (これ) for the call and, when it is a window, the current window.
     void runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local,
@@ -341,10 +369,11 @@ class Interp {
     // `entryResult`, when given, is what それ holds as the procedure starts (a dropped file).
     bool runEventProcedure(const Text& name, ObjectId object, const Text* entryResult = nullptr);
     // Procedure table snapshot, so a program run by 実行 leaves no procedures behind.
-    std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> saveProcedures() const {
+    using ProcedureTable = std::unordered_map<Text, std::shared_ptr<const Procedure>>;
+    std::pair<ProcedureTable, std::vector<Text>> saveProcedures() const {
         return {procedures_, procedureOrder_};
     }
-    void restoreProcedures(std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> s) {
+    void restoreProcedures(std::pair<ProcedureTable, std::vector<Text>> s) {
         procedures_ = std::move(s.first);
         procedureOrder_ = std::move(s.second);
         ++procedureGeneration_;
@@ -367,8 +396,10 @@ class Interp {
     bool stackExhausted();
 
     // ---- Result slot
-    void setResult(Text t) { result_ = std::move(t); }
-    const Text& result() const { return result_; }
+    void setResult(Text t) { result_ = Value(std::move(t)); }
+    void setResult(Value v) { result_ = std::move(v); }
+    const Text& result() const { return result_.text(); }
+    const Value& resultValue() const { return result_; }
 
     // ---- Protection of the machine
     // Passes when the category (0 registry, 1 files, 2 programs and the system, 3 external
@@ -442,6 +473,8 @@ class Interp {
   private:
     using Plan = EvalPlan;
 
+    int callProcedure(const std::shared_ptr<const Procedure>& proc, const Text& argText,
+                      bool asFunction, Statement* caller, CallSite* site);
     void runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarTable> local,
                                  std::unique_ptr<VarTable>& finalScope, ObjectId eventObject = 0);
     bool acceptedPosition(TextView verb, TextView name, size_t& position) const;
@@ -461,10 +494,10 @@ class Interp {
     double runArithmetic(const ArithCode& code);
     bool getVariableFound(Variable* v, const Text& name, const Text& index, Value& value);
 
-    Text result_;
+    Value result_;
     VarTable globals_;
     std::unique_ptr<VarTable> local_;
-    std::unordered_map<Text, Procedure> procedures_;
+    ProcedureTable procedures_;
     uint64_t procedureGeneration_ = 0;
     const Text* entryResult_ = nullptr; // consumed by the next procedure body
     std::vector<Text> procedureOrder_;  // folded keys in registration order

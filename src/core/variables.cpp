@@ -27,8 +27,8 @@ uint32_t NameTable::intern(TextView name) {
 Variable& VarTable::insert(uint32_t id, const Text& name) {
     if (Variable* v = find(id)) return *v;
     constexpr size_t kScanned = 8; // scopes this small are searched without an index
-    vars_.emplace_back();
-    vars_.back().name = name;
+    vars_.push_back(std::make_unique<Variable>());
+    vars_.back()->name = name;
     ids_.push_back(id);
     if (ids_.size() > kScanned) {
         if (index_.empty())
@@ -36,12 +36,12 @@ Variable& VarTable::insert(uint32_t id, const Text& name) {
         else
             index_.emplace(id, ids_.size() - 1);
     }
-    return vars_.back();
+    return *vars_.back();
 }
 
 std::vector<const Variable*> VarTable::ordered() const {
     std::vector<const Variable*> out;
-    for (const Variable& v : vars_) out.push_back(&v);
+    for (const auto& v : vars_) out.push_back(v.get());
     return out;
 }
 
