@@ -273,6 +273,21 @@ struct ArithCode {
     std::vector<Item> code;
 };
 
+// A condition read from its text once: subject, right side and comparison mode.
+struct RightSide {
+    Text text;           // as written, trimmed
+    bool quoted = false; // "…": a pattern or a predicate (first: the inside)
+    int kind = 0;        // 0 a value, 1 a range first から second, 2 first または second
+    Text first, second;
+};
+struct ConditionParts {
+    bool failed = false; // no comparison found (error 3)
+    Text subject;
+    RightSide right;
+    int mode = 0;
+    mutable std::shared_ptr<const EvalPlan> subjectPlan, rightPlan;
+};
+
 // Reads a whole regular file (never a FIFO or device); false when it cannot be read.
 bool readWholeFile(const Text& path, std::string& bytes);
 // The extension of a path's file-name part, Latin letters folded; empty when it has none.
@@ -329,6 +344,8 @@ class Interp {
     bool evaluateCondition(const Text& text, bool anyOf);
     bool evaluateSimpleCondition(const Text& text, int mode);
     bool compare(const Text& subject, const Text& rightText, int mode);
+    bool compareRead(const Text& subject, const RightSide& right, int mode);
+    bool compareValues(const Value& subject, const Value& right, int mode);
     bool matchCase(const Text& subject, const Text& caseText);
     // Runs a もし statement whose condition text follows もし; `holder` keeps its parse.
     // False when its block ran past the end of the program.
@@ -504,6 +521,8 @@ class Interp {
     std::unordered_map<Text, std::shared_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
     std::unordered_map<Text, std::shared_ptr<Plan>, TextHash, std::equal_to<>> planCache_;
     const std::vector<std::pair<Text, Text>>* namedConstants_ = nullptr;
+    std::unordered_map<Text, std::shared_ptr<const ConditionParts>, TextHash, std::equal_to<>>
+        conditionCache_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> familyStates_;
     uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack
     unsigned soonPasses_ = 0;
