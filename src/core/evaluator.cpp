@@ -573,7 +573,10 @@ double Interp::runArithmetic(const ArithCode& code) {
         st.back() = std::isfinite(r) ? r : a;
     }
     if (st.empty()) return 0;
-    return roundTo15(st.front());
+    const double r = st.front();
+    // A whole number needs no rounding (the usual case, checked without a library call).
+    if (std::fabs(r) < 1e15 && static_cast<double>(static_cast<long long>(r)) == r) return r;
+    return roundTo15(r);
 }
 
 } // namespace tavomi

@@ -315,8 +315,14 @@ void cmdLoop(Interp& in, Statement& st) {
     const int loopLine = in.pc;
     int endLine = -1;
     if (!inlineMode) {
-        endLine =
-            findLoopEnd(in.programs[static_cast<size_t>(programNumber)]->statements, loopLine);
+        // The end depends on the program and the line alone: searched on the first run only.
+        const Program* prog = in.programs[static_cast<size_t>(programNumber)].get();
+        if (st.loopProgram != prog || st.loopLine != loopLine) {
+            st.loopEnd = findLoopEnd(prog->statements, loopLine);
+            st.loopProgram = prog;
+            st.loopLine = loopLine;
+        }
+        endLine = st.loopEnd;
         if (endLine < 0) {
             in.raiseErrorText(u"「繰り返し終わり」がありません。", 91, kIconInformation);
             return;

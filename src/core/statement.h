@@ -39,7 +39,7 @@ struct Statement {
 
     // Results of particle splits already made on this record, keyed by the particle list,
     // so a statement that runs many times splits once.
-    std::map<Text, std::vector<Text>> splitMemo;
+    std::map<std::vector<Text>, std::vector<Text>> splitMemo;
     // Sentences of a kind-5 line, analysed on first run.
     std::vector<std::unique_ptr<Statement>> sentences;
     bool sentencesReady = false;
@@ -49,6 +49,9 @@ struct Statement {
     // An assignment's right side, planned on first run, and the number of its target's name.
     std::shared_ptr<const EvalPlan> objectPlan;
     uint32_t verbName = 0xFFFFFFFFu;
+    // A loop's end line, found on its first run in that program at that line.
+    const void* loopProgram = nullptr;
+    int loopLine = -1, loopEnd = -1;
 
     Statement() = default;
     Statement(const Statement& o) { *this = o; }
