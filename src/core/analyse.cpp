@@ -17,6 +17,11 @@ Statement& Statement::operator=(const Statement& o) {
     splitMemo = o.splitMemo;
     sentences.clear();
     ifParts = o.ifParts;
+    objectPlan = o.objectPlan;
+    verbName = o.verbName;
+    loopProgram = o.loopProgram;
+    loopLine = o.loopLine;
+    loopEnd = o.loopEnd;
     sentencesReady = false;
     sentencesSkip = false;
     return *this;
@@ -206,11 +211,10 @@ std::vector<Text> splitByParticles(Statement& st, const std::vector<Text>& parti
 }
 
 const std::vector<Text>& splitCached(Statement& st, const std::vector<Text>& particles) {
-    Text key = joinText(particles, kMarkerText);
-    auto it = st.splitMemo.find(key);
+    auto it = st.splitMemo.find(particles);
     if (it != st.splitMemo.end()) return it->second;
     auto slots = splitByParticles(st, particles);
-    return st.splitMemo.emplace(key, std::move(slots)).first->second;
+    return st.splitMemo.emplace(particles, std::move(slots)).first->second;
 }
 
 Text particleArg(Statement& st, const Text& particle) {

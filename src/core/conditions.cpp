@@ -4,6 +4,7 @@
 #include "core/regex.h"
 #include "core/width.h"
 
+#include <cmath>
 #include <sys/stat.h>
 
 namespace tavomi {
@@ -72,7 +73,79 @@ bool toDouble(const Text& t, double& v) {
     return true;
 }
 
+// The number a numeric text reads as once written in the general number format and read again.
+double asFormatted(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return v;
+    return parseNumber(formatNumber(v));
+}
+
+bool sameFormatted(double a, double b) {
+    if (a == std::trunc(a) && std::fabs(a) < 1e15 && b == std::trunc(b) && std::fabs(b) < 1e15)
+        return a == b;
+    return formatNumber(a) == formatNumber(b);
+}
+
+// What the right side of a comparison says by its text: a pattern or predicate in double
+// quotes, a range "A から B", a choice "A または B", or a value.
+void readRight(RightSide& r, int& mode) {
+    const Text& rightText = r.text;
+    r.quoted = rightText.size() >= 2 && isDoubleQuote(rightText.front()) &&
+               isDoubleQuote(rightText.back());
+    if (r.quoted) {
+        Text inside = rightText.substr(1, rightText.size() - 2);
+        mode = 19;
+        for (const auto& p : kPredicates)
+            if (inside == p.text) mode = p.mode;
+        r.first = inside;
+        return;
+    }
+    Text spaced = replaceAll(rightText, u"　", u" ");
+    size_t k = spaced.find(u" から ");
+    size_t m = spaced.find(u" または ");
+    if (k != Text::npos) {
+        mode = 6;
+        r.kind = 1;
+        r.first = trimBlanks(TextView(spaced).substr(0, k));
+        r.second = trimBlanks(TextView(spaced).substr(k + 4));
+    } else if (m != Text::npos) {
+        mode = 7;
+        r.kind = 2;
+        r.first = trimBlanks(TextView(spaced).substr(0, m));
+        r.second = trimBlanks(TextView(spaced).substr(m + 5));
+    }
+}
+
 } // namespace
+
+// A comparison of two values by modes 0-5, as compareRead makes it, reading numbers kept
+// beside the values instead of writing them out and reading them back.
+bool Interp::compareValues(const Value& subject, const Value& right, int mode) {
+    if (subject.view() != right.view() && right.isNumeric() &&
+        (subject.isNumeric() || subject.empty())) {
+        const double a = subject.number(), b = right.number();
+        switch (mode) {
+        case 0:
+            return sameFormatted(a, b);
+        case 1:
+            return !sameFormatted(a, b);
+        default: {
+            const double x = asFormatted(a), y = asFormatted(b);
+            return mode == 2 ? x > y : mode == 3 ? x < y : mode == 4 ? x >= y : x <= y;
+        }
+        }
+    }
+    switch (mode) {
+    case 0:
+        return subject.view() == right.view();
+    case 1:
+        return subject.view() != right.view();
+    default: {
+        if (!subject.isNumeric() || !right.isNumeric()) return true;
+        const double a = subject.number(), b = right.number();
+        return mode == 2 ? a > b : mode == 3 ? a < b : mode == 4 ? a >= b : a <= b;
+    }
+    }
+}
 
 bool Interp::evaluateCondition(const Text& text, bool anyOf) {
     // Bracketed parts: ［…］ whose brackets stand outside quotes and round brackets.
@@ -109,7 +182,9 @@ bool Interp::evaluateCondition(const Text& text, bool anyOf) {
     return anyOf ? any : true;
 }
 
-bool Interp::evaluateSimpleCondition(const Text& textIn, int mode) {
+namespace {
+
+void readCondition(const Text& textIn, int mode, ConditionParts& c) {
     Text text = textIn;
     for (const auto& w : kComparisonWords) {
         if (endsWith(text, w.text)) {
@@ -152,44 +227,67 @@ bool Interp::evaluateSimpleCondition(const Text& textIn, int mode) {
             }
         }
         if (!at) {
-            raiseError(3, kIconInformation);
-            return false;
+            c.failed = true;
+            return;
         }
         subjectText = text.substr(0, at - 1);
         right = text.substr(at - 1 + len);
     }
-    Text subject = evaluate(trimBlanks(subjectText));
-    return compare(subject, trimBlanks(right), mode);
+    c.subject = trimBlanks(subjectText);
+    c.right.text = trimBlanks(right);
+    c.mode = mode;
+    readRight(c.right, c.mode);
 }
 
-bool Interp::compare(const Text& subjectIn, const Text& rightText, int mode) {
+} // namespace
+
+bool Interp::evaluateSimpleCondition(const Text& text, int mode) {
+    // The reading depends on the text alone and is kept; only the values are evaluated again.
+    Text key = text;
+    key.push_back(static_cast<char16_t>(u'0' + mode));
+    auto it = conditionCache_.find(key);
+    if (it == conditionCache_.end()) {
+        auto parts = std::make_shared<ConditionParts>();
+        readCondition(text, mode, *parts);
+        if (conditionCache_.size() >= 100000) conditionCache_.clear();
+        it = conditionCache_.emplace(std::move(key), std::move(parts)).first;
+    }
+    std::shared_ptr<const ConditionParts> held = it->second;
+    const ConditionParts& c = *held;
+    if (c.failed) {
+        raiseError(3, kIconInformation);
+        return false;
+    }
+    Value subject = evaluatePlan(childPlan(c.subjectPlan, c.subject));
+    if (!c.right.quoted && c.right.kind == 0 && c.mode <= 5) {
+        Value right = evaluatePlan(childPlan(c.rightPlan, c.right.text));
+        return compareValues(subject, right, c.mode);
+    }
+    return compareRead(Text(subject.view()), c.right, c.mode);
+}
+
+bool Interp::compare(const Text& subject, const Text& rightText, int mode) {
+    RightSide r;
+    r.text = rightText;
+    readRight(r, mode);
+    return compareRead(subject, r, mode);
+}
+
+bool Interp::compareRead(const Text& subjectIn, const RightSide& side, int mode) {
     Text subject = subjectIn;
     Text right;
-    bool quoted = rightText.size() >= 2 && isDoubleQuote(rightText.front()) &&
-                  isDoubleQuote(rightText.back());
     Text low, high;
     std::vector<Text> either;
-    if (quoted) {
-        Text inside = rightText.substr(1, rightText.size() - 2);
-        mode = 19;
-        for (const auto& p : kPredicates)
-            if (inside == p.text) mode = p.mode;
-        right = inside;
+    if (side.quoted) {
+        right = side.first;
+    } else if (side.kind == 1) {
+        low = evaluate(side.first);
+        high = evaluate(side.second);
+    } else if (side.kind == 2) {
+        either.push_back(evaluate(side.first));
+        either.push_back(evaluate(side.second));
     } else {
-        Text spaced = replaceAll(rightText, u"　", u" ");
-        size_t k = spaced.find(u" から ");
-        size_t m = spaced.find(u" または ");
-        if (k != Text::npos) {
-            mode = 6;
-            low = evaluate(trimBlanks(TextView(spaced).substr(0, k)));
-            high = evaluate(trimBlanks(TextView(spaced).substr(k + 4)));
-        } else if (m != Text::npos) {
-            mode = 7;
-            either.push_back(evaluate(trimBlanks(TextView(spaced).substr(0, m))));
-            either.push_back(evaluate(trimBlanks(TextView(spaced).substr(m + 5))));
-        } else {
-            right = evaluate(rightText);
-        }
+        right = evaluate(side.text);
     }
     if (mode <= 5 && subject != right && isNumeric(right) &&
         (isNumeric(subject) || subject.empty())) {

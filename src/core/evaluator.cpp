@@ -104,16 +104,15 @@ bool isOperatorChar(char16_t c) {
 
 } // namespace
 
-// Plans stay alive for the whole run, as evaluations further up may be using them; once the
-// cache is full, further texts are planned into the caller's scratch plan each time.
-const Interp::Plan& Interp::planFor(TextView textView, Plan& scratch) {
+// Cached plans stay for the whole run, as evaluations further up may be using them; once the
+// cache is full, further plans belong to whoever holds them.
+const Interp::Plan& Interp::planFor(TextView textView, std::shared_ptr<const Plan>& holder) {
     auto it = planCache_.find(textView);
     if (it != planCache_.end()) return *it->second;
     Text text(textView);
     const bool cached = planCache_.size() < kPlanCacheLimit;
-    auto plan = cached ? std::make_unique<Plan>() : nullptr;
-    Plan& p = cached ? *plan : scratch;
-    p = Plan();
+    auto plan = std::make_shared<Plan>();
+    Plan& p = *plan;
     if (isNumeric(text)) {
         p.kind = Plan::Literal;
         p.literal = text;
@@ -197,14 +196,37 @@ const Interp::Plan& Interp::planFor(TextView textView, Plan& scratch) {
     }
     if (p.kind == Plan::Literal || p.kind == Plan::Quote || p.kind == Plan::NameCall)
         p.constant = Value(p.literal);
-    if (!cached) return p;
-    return *planCache_.emplace(std::move(text), std::move(plan)).first->second;
+    holder = plan;
+    if (cached) planCache_.emplace(std::move(text), std::move(plan));
+    return p;
+}
+
+std::shared_ptr<const EvalPlan> Interp::sharedPlan(TextView text) {
+    auto it = planCache_.find(text);
+    if (it != planCache_.end()) return it->second;
+    std::shared_ptr<const Plan> holder;
+    planFor(text, holder);
+    return holder;
+}
+
+const EvalPlan& Interp::childPlan(std::shared_ptr<const Plan>& slot, const Text& text) {
+    if (!slot) slot = sharedPlan(text);
+    return *slot;
+}
+
+const ArithCode& Interp::arithmeticOf(const Plan& plan) {
+    if (!plan.code) compileArithmetic(plan.literal, plan.code);
+    return *plan.code;
 }
 
 Value Interp::evaluateValue(TextView text) {
     if (stackExhausted()) return Value();
-    Plan scratch;
-    const Plan& p = planFor(text, scratch);
+    std::shared_ptr<const Plan> holder;
+    return evaluatePlan(planFor(text, holder));
+}
+
+Value Interp::evaluatePlan(const Plan& p) {
+    if (stackExhausted()) return Value();
     switch (p.kind) {
     case Plan::Empty:
         return Value();
@@ -231,13 +253,13 @@ Value Interp::evaluateValue(TextView text) {
         return Value(joinText(items, u","));
     }
     case Plan::Inner:
-        return evaluateValue(p.left);
+        return evaluatePlan(childPlan(p.leftPlan, p.left));
     case Plan::TooDeep:
         raiseError(44, kIconWarning, formatNumber(static_cast<double>(kMaxNesting)));
         return Value();
     case Plan::Concat: {
-        Value left = evaluateValue(p.left);
-        Value right = evaluateValue(p.right);
+        Value left = evaluatePlan(childPlan(p.leftPlan, p.left));
+        Value right = evaluatePlan(childPlan(p.rightPlan, p.right));
         // Either side empty: the other side is the value, shared.
         if (right.empty()) return left;
         if (left.empty()) return right;
@@ -250,14 +272,13 @@ Value Interp::evaluateValue(TextView text) {
     case Plan::Arith: {
         // An operator only inside a call's brackets (１６進数(-1)) leaves one operand: the
         // call's own text is the value, not that text read as a number.
-        ArithCode scratchCode;
-        const ArithCode& code = compileArithmetic(p.literal, scratchCode);
+        const ArithCode& code = arithmeticOf(p);
         // (The call must be closed and must differ from this text, or it would come back here.)
         if (code.code.size() == 1 && code.code[0].op == ArithCode::Eval &&
             code.code[0].text.find(u'（') != Text::npos && endsWith(code.code[0].text, u"）") &&
             code.code[0].text != p.literal)
-            return evaluateValue(code.code[0].text);
-        return Value::fromNumber(evaluateArithmetic(p.literal));
+            return evaluatePlan(childPlan(code.code[0].plan, code.code[0].text));
+        return Value::fromNumber(runArithmetic(code));
     }
     case Plan::NameCall:
         return evaluateNameOrCall(p);
@@ -267,19 +288,35 @@ Value Interp::evaluateValue(TextView text) {
 
 Value Interp::evaluateNameOrCall(const Plan& p) {
     Value value;
-    if (getVariable(p.name, p.args, value)) return value;
+    if (!p.name.empty() &&
+        getVariableFound(findVariable(p.name, p.variable), p.name, p.args, value))
+        return value;
     if (p.args.empty() && namedConstants_) {
         for (const auto& [name, v] : *namedConstants_)
             if (name == p.name) return Value(v);
     }
-    bool found = false;
-    Text answer = callFunction(p.name, p.args, found);
-    if (found) return Value(std::move(answer));
+    if (!p.call) p.call = std::make_shared<CallSite>();
+    CallSite& site = *p.call;
+    Text answer;
+    if (!site.notFunction) {
+        bool found = false;
+        answer = callFunction(p.name, p.args, found);
+        if (found) return Value(std::move(answer));
+        // Neither the function table nor the answer words change during a run.
+        site.notFunction = true;
+    }
     if (objects && objects->readProperty(*this, p.name, p.args, answer))
         return Value(std::move(answer));
-    if (findProcedure(p.name)) {
-        callProcedure(p.name, p.args, true, currentStatementPtr);
-        return Value(result_);
+    if (site.generation != procedureGeneration_) {
+        site.procedure = sharedProcedure(p.name);
+        site.generation = procedureGeneration_;
+    }
+    if (site.procedure) {
+        // Held here too: the call may change the table and with it this site.
+        std::shared_ptr<const Procedure> proc = site.procedure;
+        std::shared_ptr<CallSite> keep = p.call;
+        callProcedure(proc, p.args, true, currentStatementPtr, keep.get());
+        return result_;
     }
     if (p.args.empty()) {
         // A function with particles written after its arguments: 10まで乱数.
@@ -333,9 +370,13 @@ Text Interp::evaluateWithNames(TextView text, int table) {
     return v;
 }
 
-const ArithCode& Interp::compileArithmetic(TextView textView, ArithCode& scratch) {
+const ArithCode& Interp::compileArithmetic(TextView textView,
+                                           std::shared_ptr<const ArithCode>& holder) {
     auto it = arithCache_.find(textView);
-    if (it != arithCache_.end()) return *it->second;
+    if (it != arithCache_.end()) {
+        holder = it->second;
+        return *it->second;
+    }
     Text text(textView);
 
     // Tokenise. Quoted text is kept whole so its characters are never read as operators.
@@ -421,9 +462,7 @@ const ArithCode& Interp::compileArithmetic(TextView textView, ArithCode& scratch
     }
 
     const bool cached = arithCache_.size() < kPlanCacheLimit;
-    auto owned = cached ? std::make_unique<ArithCode>() : nullptr;
-    ArithCode* code = cached ? owned.get() : &scratch;
-    code->code.clear();
+    auto code = std::make_shared<ArithCode>();
     for (const Text& tok : output) {
         ArithCode::Item item;
         if (tok.size() == 1 && opCode(tok[0])) {
@@ -440,16 +479,46 @@ const ArithCode& Interp::compileArithmetic(TextView textView, ArithCode& scratch
         }
         code->code.push_back(std::move(item));
     }
-    if (!cached) return *code;
-    return *arithCache_.emplace(std::move(text), std::move(owned)).first->second;
+    holder = code;
+    if (cached) arithCache_.emplace(std::move(text), code);
+    return *code;
 }
 
 double Interp::evaluateArithmetic(TextView text) {
     if (stackExhausted()) return 0;
-    ArithCode scratch;
-    const ArithCode& code = compileArithmetic(text, scratch);
-    std::vector<double> st;
-    st.reserve(code.code.size());
+    std::shared_ptr<const ArithCode> holder;
+    return runArithmetic(compileArithmetic(text, holder));
+}
+
+namespace {
+
+// The operand stack of one evaluation: on the machine stack for the usual short expressions.
+class NumberStack {
+  public:
+    explicit NumberStack(size_t capacity) {
+        if (capacity > kInline) heap_.resize(capacity);
+        data_ = capacity > kInline ? heap_.data() : inline_;
+    }
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    void push_back(double v) { data_[size_++] = v; }
+    void pop_back() { --size_; }
+    double& back() { return data_[size_ - 1]; }
+    double front() const { return data_[0]; }
+
+  private:
+    static constexpr size_t kInline = 16;
+    double inline_[kInline];
+    std::vector<double> heap_;
+    double* data_;
+    size_t size_ = 0;
+};
+
+} // namespace
+
+double Interp::runArithmetic(const ArithCode& code) {
+    if (stackExhausted()) return 0;
+    NumberStack st(code.code.size());
     for (const auto& item : code.code) {
         switch (item.op) {
         case ArithCode::Num:
@@ -458,12 +527,12 @@ double Interp::evaluateArithmetic(TextView text) {
         case ArithCode::Eval: {
             if (item.simpleName) {
                 // A plain variable: its number is cached on the variable.
-                if (Variable* v = findVariable(item.text)) {
+                if (Variable* v = findVariable(item.text, item.variable)) {
                     st.push_back(v->number());
                     continue;
                 }
             }
-            st.push_back(evaluateValue(item.text).number());
+            st.push_back(evaluatePlan(childPlan(item.plan, item.text)).number());
             continue;
         }
         default:
@@ -504,7 +573,10 @@ double Interp::evaluateArithmetic(TextView text) {
         st.back() = std::isfinite(r) ? r : a;
     }
     if (st.empty()) return 0;
-    return roundTo15(st.front());
+    const double r = st.front();
+    // A whole number needs no rounding (the usual case, checked without a library call).
+    if (std::fabs(r) < 1e15 && static_cast<double>(static_cast<long long>(r)) == r) return r;
+    return roundTo15(r);
 }
 
 } // namespace tavomi

@@ -103,16 +103,14 @@ void Interp::executeStatement(Statement& st) {
         break;
     }
     case kKindAssign: {
-        Plan scratch;
-        ArithCode scratchCode;
-        const Plan& plan = planFor(st.object, scratch);
-        if (plan.kind == Plan::Arith &&
-            compileArithmetic(plan.literal, scratchCode).code.size() > 1)
-            setVariableNumber(st.verb, evaluateArithmetic(plan.literal));
+        if (!st.objectPlan) st.objectPlan = sharedPlan(st.object);
+        const Plan& plan = *st.objectPlan;
+        if (plan.kind == Plan::Arith && arithmeticOf(plan).code.size() > 1)
+            assignNumber(st, runArithmetic(*plan.code));
         else if (plan.kind == Plan::Concat && appendInPlace(st.verb, plan))
             break;
         else
-            setVariable(st.verb, evaluateValue(st.object));
+            setVariable(st.verb, evaluatePlan(plan));
         break;
     }
     case kKindSetting:
@@ -149,14 +147,13 @@ void Interp::executeStatement(Statement& st) {
 // way from X as it was read.
 bool Interp::appendInPlace(const Text& target, const Plan& plan) {
     if (target.find_first_of(u"（(") != Text::npos) return false;
-    Plan scratch;
-    const Plan& left = planFor(plan.left, scratch);
+    const Plan& left = childPlan(plan.leftPlan, plan.left);
     if (left.kind != Plan::NameCall || !left.args.empty() || left.name != target) return false;
     Variable* v = findVariable(target);
     if (!v) return false;
     const uint64_t before = v->changes();
     Value old = v->value();
-    Value right = evaluateValue(plan.right);
+    Value right = evaluatePlan(childPlan(plan.rightPlan, plan.right));
     if (findVariable(target) == v && v->changes() == before) {
         old = Value(); // the variable now holds its text alone, so it grows where it stands
         v->append(right.view());
@@ -231,7 +228,7 @@ const CmdEntry* Interp::resolveCommand(Statement& st, bool& finished) {
         size_t best = 0;
         const Procedure* bestProc = nullptr;
         for (const Text& key : procedureOrder_) {
-            const Procedure& proc = procedures_.at(key);
+            const Procedure& proc = *procedures_.at(key);
             Text name =
                 !proc.name.empty() && proc.name[0] == u'!' ? proc.name.substr(1) : proc.name;
             size_t pos = 0;

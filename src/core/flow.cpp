@@ -267,6 +267,7 @@ void cmdLoop(Interp& in, Statement& st) {
         counted = false;
     }
     Text counterVar;
+    NameRef counterRef; // the counter's variable, found once
     Text elementVar;
     if (perElement) {
         if (contains(st.verb, u"カウントして"))
@@ -314,8 +315,14 @@ void cmdLoop(Interp& in, Statement& st) {
     const int loopLine = in.pc;
     int endLine = -1;
     if (!inlineMode) {
-        endLine =
-            findLoopEnd(in.programs[static_cast<size_t>(programNumber)]->statements, loopLine);
+        // The end depends on the program and the line alone: searched on the first run only.
+        const Program* prog = in.programs[static_cast<size_t>(programNumber)].get();
+        if (st.loopProgram != prog || st.loopLine != loopLine) {
+            st.loopEnd = findLoopEnd(prog->statements, loopLine);
+            st.loopProgram = prog;
+            st.loopLine = loopLine;
+        }
+        endLine = st.loopEnd;
         if (endLine < 0) {
             in.raiseErrorText(u"「繰り返し終わり」がありません。", 91, kIconInformation);
             return;
@@ -360,14 +367,14 @@ void cmdLoop(Interp& in, Statement& st) {
         if (leftByJump) break;
         if (!counterVar.empty()) {
             double v = 0;
-            if (Variable* var = in.findVariable(counterVar)) {
+            if (Variable* var = in.findVariable(counterVar, counterRef)) {
                 v = var->number();
             } else {
                 Text current;
                 in.getVariableRef(counterVar, current);
                 v = numericValue(current);
             }
-            in.setVariableNumber(counterVar, v + 1);
+            in.setVariableNumber(counterVar, v + 1, counterRef);
             if (hasEnd && v == endValue) break;
         }
     }
@@ -483,7 +490,7 @@ void cmdSwitch(Interp& in, Statement& st) {
 void cmdLeave(Interp& in, Statement& st) {
     const auto& a = splitCached(st, {u"から", u"で"});
     Text what = a[0].empty() ? st.object : a[0];
-    if (!a[1].empty()) in.setResult(in.evaluate(a[1]));
+    if (!a[1].empty()) in.setResult(in.evaluateValue(a[1]));
     if (what == u"もし")
         in.blockBreakFlag = true;
     else if (what == u"繰り返し" || what == u"繰り返せ")

@@ -52,7 +52,7 @@ void Interp::resetProgram() {
     stopFlag = false;
     returnFlag = loopBreakFlag = blockBreakFlag = jumpFlag = false;
     runStatus = 0;
-    result_.clear();
+    result_ = Value();
     currentStatementPtr = nullptr;
     familyStates_.clear();
     currentWindow = currentObject = topicObject = 0;

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -71,17 +72,48 @@ struct TextHash {
     size_t operator()(TextView t) const { return std::hash<TextView>{}(t); }
 };
 
+// Variable names, each given a number once per interpreter: scopes find variables by number,
+// and a compiled expression keeps the number of every name it reads.
+class NameTable {
+  public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The number of the name (Latin case ignored); kNone when no variable ever had it.
+    uint32_t find(TextView name) const;
+    uint32_t intern(TextView name);
+    size_t size() const { return ids_.size(); }
+
+  private:
+    std::unordered_map<Text, uint32_t, TextHash, std::equal_to<>> ids_;
+};
+
+// A name's variable number, found once it exists (until then looked for again only when new
+// names have been numbered).
+struct NameRef {
+    uint32_t id = NameTable::kNone;
+    size_t namesSeen = static_cast<size_t>(-1);
+};
+
 class VarTable {
   public:
-    Variable* find(TextView name);
-    Variable& insert(const Text& name); // creates with an empty value
+    Variable* find(uint32_t id) {
+        if (index_.empty()) {
+            for (size_t i = 0; i < ids_.size(); ++i)
+                if (ids_[i] == id) return vars_[i].get();
+            return nullptr;
+        }
+        auto it = index_.find(id);
+        return it == index_.end() ? nullptr : vars_[it->second].get();
+    }
+    // Creates the variable with an empty value when the scope does not have it.
+    Variable& insert(uint32_t id, const Text& name);
     bool empty() const { return vars_.empty(); }
     // Variables in creation order.
     std::vector<const Variable*> ordered() const;
 
   private:
-    std::unordered_map<Text, Variable, TextHash, std::equal_to<>> vars_;
-    std::vector<Text> order_;
+    std::vector<std::unique_ptr<Variable>> vars_; // creation order; addresses stay put
+    std::vector<uint32_t> ids_;
+    std::unordered_map<uint32_t, uint32_t> index_; // made once a scope has many variables
 };
 
 // A loaded program file.
@@ -97,11 +129,37 @@ struct Program {
 };
 
 // A user procedure.
+struct ProcedureParam {
+    Text name;
+    Text particle;   // empty for a positional parameter
+    uint32_t id = 0; // the variable number of the name
+};
+
 struct Procedure {
     Text name;   // as written, with a leading "!" for by-reference procedures
     Text params; // parameter list with "," separators
     int firstLine = 0;
     int program = 0;
+    // The parameter list read once at registration.
+    std::vector<ProcedureParam> parsed;
+    bool positional = false; // some parameter takes its argument by position
+    int paramError = 0;      // 1: a particle の, 2: a bracketed name after a positional one
+};
+
+// What a call written in an expression keeps between evaluations: the procedure it reached
+// (while the procedure table is unchanged) and its arguments split and planned.
+struct CallSite {
+    bool notFunction = false; // no built-in function and no answer word has this name
+    uint64_t generation = ~uint64_t{0};
+    std::shared_ptr<const Procedure> procedure;
+    struct Arguments {
+        const Procedure* splitFor = nullptr;
+        std::vector<Text> args;
+        std::vector<std::shared_ptr<const EvalPlan>> plans;
+        std::vector<NameRef> refs;
+    };
+    // Replaced whole when split again, so a call still binding keeps the split it began with.
+    std::shared_ptr<Arguments> arguments;
 };
 
 // Error state of the program.
@@ -170,6 +228,8 @@ struct Platform {
     KeySender* keySender = nullptr;
 };
 
+struct ArithCode;
+
 // What evaluation can know from an argument text alone.
 struct EvalPlan {
     enum Kind {
@@ -191,6 +251,12 @@ struct EvalPlan {
     std::vector<Text> items; // List pieces
     // Embedded: alternating literal text and pieces; piece kinds 0 text, 1 evaluate, 2 verbatim
     std::vector<std::pair<int, Text>> segments;
+
+    // Filled on first use, so evaluating the plan again looks nothing up by its text.
+    mutable std::shared_ptr<const EvalPlan> leftPlan, rightPlan; // Concat, Inner (left)
+    mutable std::shared_ptr<const ArithCode> code;               // Arith
+    mutable NameRef variable;                                    // NameCall: p.name
+    mutable std::shared_ptr<CallSite> call;                      // NameCall: the call
 };
 
 // Arithmetic compiled to postfix code.
@@ -201,8 +267,25 @@ struct ArithCode {
         double value = 0;
         Text text; // Eval
         bool simpleName = false;
+        mutable NameRef variable;                     // simpleName: the variable read
+        mutable std::shared_ptr<const EvalPlan> plan; // Eval: the operand's plan
     };
     std::vector<Item> code;
+};
+
+// A condition read from its text once: subject, right side and comparison mode.
+struct RightSide {
+    Text text;           // as written, trimmed
+    bool quoted = false; // "…": a pattern or a predicate (first: the inside)
+    int kind = 0;        // 0 a value, 1 a range first から second, 2 first または second
+    Text first, second;
+};
+struct ConditionParts {
+    bool failed = false; // no comparison found (error 3)
+    Text subject;
+    RightSide right;
+    int mode = 0;
+    mutable std::shared_ptr<const EvalPlan> subjectPlan, rightPlan;
 };
 
 // Reads a whole regular file (never a FIFO or device); false when it cannot be read.
@@ -246,6 +329,9 @@ class Interp {
     // ---- Evaluation
     // The value of an argument text; a variable's value is shared, not copied.
     Value evaluateValue(TextView text);
+    // Plans of argument texts, shared and kept as long as anyone holds them.
+    std::shared_ptr<const EvalPlan> sharedPlan(TextView text);
+    Value evaluatePlan(const EvalPlan& plan);
     Text evaluate(TextView text) { return Text(evaluateValue(text).view()); }
     double evaluateNumber(TextView text);
     double evaluateArithmetic(TextView text);
@@ -258,6 +344,8 @@ class Interp {
     bool evaluateCondition(const Text& text, bool anyOf);
     bool evaluateSimpleCondition(const Text& text, int mode);
     bool compare(const Text& subject, const Text& rightText, int mode);
+    bool compareRead(const Text& subject, const RightSide& right, int mode);
+    bool compareValues(const Value& subject, const Value& right, int mode);
     bool matchCase(const Text& subject, const Text& caseText);
     // Runs a もし statement whose condition text follows もし; `holder` keeps its parse.
     // False when its block ran past the end of the program.
@@ -274,14 +362,21 @@ class Interp {
     void setVariable(const Text& target, const Text& value) { setVariable(target, Value(value)); }
     // Assigns a number: a plain name keeps the number beside its text.
     void setVariableNumber(const Text& target, double value);
+    void setVariableNumber(const Text& target, double value, NameRef& ref);
+    // The same for the target of an assignment statement, whose variable number it keeps.
+    void assignNumber(Statement& st, double value);
     void declareVariables(const Text& list);
     Variable* findVariable(TextView name); // local, file, global
+    Variable* findVariable(uint32_t nameId);
+    Variable* findVariable(TextView name, NameRef& ref);
+    NameTable names;
 
     // ---- Procedures
     void registerProcedures(int programNumber);
     const Procedure* findProcedure(TextView name) const;
     // 0 when the name is no procedure, -1 when handled.
     int callProcedure(const Text& name, const Text& argText, bool asFunction, Statement* caller);
+    std::shared_ptr<const Procedure> sharedProcedure(TextView name) const;
     // Runs a procedure's body; `eventObject` is the object whose event called it (0: none): it
     // is the topic object (これ) for the call and, when it is a window, the current window.
     void runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local,
@@ -291,10 +386,11 @@ class Interp {
     // `entryResult`, when given, is what それ holds as the procedure starts (a dropped file).
     bool runEventProcedure(const Text& name, ObjectId object, const Text* entryResult = nullptr);
     // Procedure table snapshot, so a program run by 実行 leaves no procedures behind.
-    std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> saveProcedures() const {
+    using ProcedureTable = std::unordered_map<Text, std::shared_ptr<const Procedure>>;
+    std::pair<ProcedureTable, std::vector<Text>> saveProcedures() const {
         return {procedures_, procedureOrder_};
     }
-    void restoreProcedures(std::pair<std::unordered_map<Text, Procedure>, std::vector<Text>> s) {
+    void restoreProcedures(std::pair<ProcedureTable, std::vector<Text>> s) {
         procedures_ = std::move(s.first);
         procedureOrder_ = std::move(s.second);
         ++procedureGeneration_;
@@ -317,8 +413,10 @@ class Interp {
     bool stackExhausted();
 
     // ---- Result slot
-    void setResult(Text t) { result_ = std::move(t); }
-    const Text& result() const { return result_; }
+    void setResult(Text t) { result_ = Value(std::move(t)); }
+    void setResult(Value v) { result_ = std::move(v); }
+    const Text& result() const { return result_.text(); }
+    const Value& resultValue() const { return result_; }
 
     // ---- Protection of the machine
     // Passes when the category (0 registry, 1 files, 2 programs and the system, 3 external
@@ -392,6 +490,8 @@ class Interp {
   private:
     using Plan = EvalPlan;
 
+    int callProcedure(const std::shared_ptr<const Procedure>& proc, const Text& argText,
+                      bool asFunction, Statement* caller, CallSite* site);
     void runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarTable> local,
                                  std::unique_ptr<VarTable>& finalScope, ObjectId eventObject = 0);
     bool acceptedPosition(TextView verb, TextView name, size_t& position) const;
@@ -404,19 +504,25 @@ class Interp {
     bool readDictionaryPath(const Text& name, Value& value);
     bool assignDictionaryPath(const Text& target, const Value& value);
     bool assignIndexed(const Text& target, size_t open, const Value& value);
-    const Plan& planFor(TextView text, Plan& scratch);
-    const ArithCode& compileArithmetic(TextView text, ArithCode& scratch);
+    const Plan& planFor(TextView text, std::shared_ptr<const Plan>& holder);
+    const Plan& childPlan(std::shared_ptr<const Plan>& slot, const Text& text);
+    const ArithCode& compileArithmetic(TextView text, std::shared_ptr<const ArithCode>& holder);
+    const ArithCode& arithmeticOf(const Plan& plan);
+    double runArithmetic(const ArithCode& code);
+    bool getVariableFound(Variable* v, const Text& name, const Text& index, Value& value);
 
-    Text result_;
+    Value result_;
     VarTable globals_;
     std::unique_ptr<VarTable> local_;
-    std::unordered_map<Text, Procedure> procedures_;
+    ProcedureTable procedures_;
     uint64_t procedureGeneration_ = 0;
     const Text* entryResult_ = nullptr; // consumed by the next procedure body
     std::vector<Text> procedureOrder_;  // folded keys in registration order
-    std::unordered_map<Text, std::unique_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
-    std::unordered_map<Text, std::unique_ptr<Plan>, TextHash, std::equal_to<>> planCache_;
+    std::unordered_map<Text, std::shared_ptr<ArithCode>, TextHash, std::equal_to<>> arithCache_;
+    std::unordered_map<Text, std::shared_ptr<Plan>, TextHash, std::equal_to<>> planCache_;
     const std::vector<std::pair<Text, Text>>* namedConstants_ = nullptr;
+    std::unordered_map<Text, std::shared_ptr<const ConditionParts>, TextHash, std::equal_to<>>
+        conditionCache_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> familyStates_;
     uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack
     unsigned soonPasses_ = 0;

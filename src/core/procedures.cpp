@@ -11,10 +11,36 @@ Text procedureKey(const Text& name) {
     return foldLatinCase(n);
 }
 
-struct Param {
-    Text name;
-    Text particle; // empty for a positional parameter
-};
+// Reads a parameter list: names, particles, and the first fault a call will report.
+void parseParameters(Procedure& proc, NameTable& names) {
+    if (proc.params.empty()) return;
+    bool anyPositionalBefore = false;
+    for (const Text& raw : splitText(proc.params, u",")) {
+        Text piece = trimBlanks(raw);
+        size_t close = piece.find(u'］');
+        ProcedureParam p;
+        if (close != Text::npos && close + 1 < piece.size()) {
+            size_t open = piece.find(u'［');
+            p.name = piece.substr(open == Text::npos ? 0 : open + 1,
+                                  close - (open == Text::npos ? 0 : open + 1));
+            p.particle = trimBlanks(TextView(piece).substr(close + 1));
+            if (p.particle == u"の" && !proc.paramError) proc.paramError = 1;
+        } else if (close != Text::npos) {
+            if (anyPositionalBefore && !proc.paramError) proc.paramError = 2;
+            size_t open = piece.find(u'［');
+            p.name = piece.substr(open == Text::npos ? 0 : open + 1,
+                                  close - (open == Text::npos ? 0 : open + 1));
+            proc.positional = true;
+            anyPositionalBefore = true;
+        } else {
+            p.name = piece;
+            proc.positional = true;
+            anyPositionalBefore = true;
+        }
+        p.id = names.intern(p.name);
+        proc.parsed.push_back(std::move(p));
+    }
+}
 
 } // namespace
 
@@ -43,7 +69,13 @@ void Interp::registerProcedures(int programNumber) {
         if (procedures_.erase(key)) {
             std::erase(procedureOrder_, key);
         }
-        procedures_[key] = Procedure{name, params, static_cast<int>(i + 1), programNumber};
+        auto proc = std::make_shared<Procedure>();
+        proc->name = name;
+        proc->params = params;
+        proc->firstLine = static_cast<int>(i + 1);
+        proc->program = programNumber;
+        parseParameters(*proc, names);
+        procedures_[key] = std::move(proc);
         ++procedureGeneration_;
         procedureOrder_.push_back(key);
     }
@@ -52,21 +84,34 @@ void Interp::registerProcedures(int programNumber) {
 std::vector<Text> Interp::procedureNames() const {
     std::vector<Text> names;
     names.reserve(procedures_.size());
-    for (const auto& [key, proc] : procedures_) names.push_back(proc.name);
+    for (const auto& [key, proc] : procedures_) names.push_back(proc->name);
     return names;
 }
 
 const Procedure* Interp::findProcedure(TextView name) const {
     if (name.empty()) return nullptr;
     auto it = procedures_.find(procedureKey(Text(name)));
-    return it == procedures_.end() ? nullptr : &it->second;
+    return it == procedures_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<const Procedure> Interp::sharedProcedure(TextView name) const {
+    if (name.empty()) return nullptr;
+    auto it = procedures_.find(procedureKey(Text(name)));
+    return it == procedures_.end() ? nullptr : it->second;
 }
 
 int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction,
                           Statement* caller) {
-    const Procedure* found = findProcedure(name);
+    std::shared_ptr<const Procedure> found = sharedProcedure(name);
     if (!found) return 0;
-    const Procedure proc = *found; // the table may change while the body runs
+    return callProcedure(found, argText, asFunction, caller, nullptr);
+}
+
+// `proc` is held for the whole call: the table may change while the body runs. `site`, for a
+// call written in an expression, keeps the arguments split and planned.
+int Interp::callProcedure(const std::shared_ptr<const Procedure>& held, const Text& argText,
+                          bool asFunction, Statement* caller, CallSite* site) {
+    const Procedure& proc = *held;
     if (proc.params.empty()) {
         if (asFunction && !argText.empty()) {
             raiseErrorText(u"オリジナル関数「%1」は、必要な情報(引数)が定義されていません。\\n"
@@ -89,83 +134,71 @@ int Interp::callProcedure(const Text& name, const Text& argText, bool asFunction
         runProcedureBody(proc, nullptr);
         return -1;
     }
-
-    std::vector<Param> params;
-    bool positional = false, anyPositionalBefore = false;
-    for (const Text& raw : splitText(proc.params, u",")) {
-        Text piece = trimBlanks(raw);
-        size_t close = piece.find(u'］');
-        Param p;
-        if (close != Text::npos && close + 1 < piece.size()) {
-            size_t open = piece.find(u'［');
-            p.name = piece.substr(open == Text::npos ? 0 : open + 1,
-                                  close - (open == Text::npos ? 0 : open + 1));
-            p.particle = trimBlanks(TextView(piece).substr(close + 1));
-            if (p.particle == u"の") {
-                raiseErrorText(u"助詞に「の」を使うことはできません。", 90, kIconWarning);
-                return -1;
-            }
-        } else if (close != Text::npos) {
-            if (anyPositionalBefore) {
-                raiseErrorText(u"手順の（ ）で囲まれた必要な情報の指定が正しくありません。", 90,
-                               kIconWarning);
-                return -1;
-            }
-            size_t open = piece.find(u'［');
-            p.name = piece.substr(open == Text::npos ? 0 : open + 1,
-                                  close - (open == Text::npos ? 0 : open + 1));
-            positional = true;
-            anyPositionalBefore = true;
-        } else {
-            p.name = piece;
-            positional = true;
-            anyPositionalBefore = true;
-        }
-        params.push_back(std::move(p));
+    if (proc.paramError == 1) {
+        raiseErrorText(u"助詞に「の」を使うことはできません。", 90, kIconWarning);
+        return -1;
     }
-
-    std::vector<Text> args;
-    if (positional) {
-        Text source = asFunction ? argText : (caller ? caller->object : Text());
-        if (!source.empty()) args = splitList(source);
-    } else {
-        std::vector<Text> particles;
-        for (const auto& p : params) particles.push_back(p.particle);
-        if (!asFunction && caller) {
-            args = splitByParticles(*caller, particles);
-        } else {
-            args = splitCallArguments(argText, particles, static_cast<int>(particles.size()));
-        }
+    if (proc.paramError == 2) {
+        raiseErrorText(u"手順の（ ）で囲まれた必要な情報の指定が正しくありません。", 90,
+                       kIconWarning);
+        return -1;
     }
+    const std::vector<ProcedureParam>& params = proc.parsed;
 
-    auto local = std::make_unique<VarTable>();
-    std::vector<std::pair<Text, Text>> copyBack; // parameter name, caller's variable
-    for (size_t i = 0; i < params.size() && i < args.size(); ++i) {
-        Text arg = trimBlanks(args[i]);
+    std::shared_ptr<CallSite::Arguments> bound = site ? site->arguments : nullptr;
+    if (!bound || bound->splitFor != &proc || (!asFunction && caller)) {
+        std::vector<Text> args;
+        if (proc.positional) {
+            Text source = asFunction ? argText : (caller ? caller->object : Text());
+            if (!source.empty()) args = splitList(source);
+        } else {
+            std::vector<Text> particles;
+            for (const auto& p : params) particles.push_back(p.particle);
+            if (!asFunction && caller) {
+                args = splitByParticles(*caller, particles);
+            } else {
+                args = splitCallArguments(argText, particles, static_cast<int>(particles.size()));
+            }
+        }
+        for (Text& a : args) a = trimBlanks(a);
+        bound = std::make_shared<CallSite::Arguments>();
+        bound->args = std::move(args);
+        bound->plans.assign(bound->args.size(), nullptr);
+        bound->refs.assign(bound->args.size(), NameRef());
+        bound->splitFor = &proc;
+        if (site) site->arguments = bound;
+    }
+    CallSite::Arguments& split = *bound;
+
+    auto scope = std::make_unique<VarTable>();
+    std::vector<std::pair<size_t, size_t>> copyBack; // parameter, argument naming a variable
+    for (size_t i = 0; i < params.size() && i < split.args.size(); ++i) {
+        const Text& arg = split.args[i];
         Value value;
-        if (!arg.empty() && getVariable(arg, Text(), value)) {
-            copyBack.emplace_back(params[i].name, arg);
+        if (!arg.empty() &&
+            getVariableFound(findVariable(arg, split.refs[i]), arg, Text(), value)) {
+            copyBack.emplace_back(i, i);
         } else {
-            value = evaluateValue(arg);
+            value = evaluatePlan(childPlan(split.plans[i], arg));
         }
-        local->insert(params[i].name).set(std::move(value));
+        scope->insert(params[i].id, params[i].name).set(std::move(value));
     }
-    // Copy-back reads the parameters' final values from the callee's scope, kept here.
-    VarTable* scope = local.get();
     bool byRef = !proc.name.empty() && proc.name[0] == u'!';
-    std::unique_ptr<VarTable> keep;
     if (byRef) {
-        runProcedureBodyKeeping(proc, std::move(local), keep);
-        scope = keep.get();
-        for (const auto& [param, variable] : copyBack) {
-            Variable* v = scope ? scope->find(param) : nullptr;
+        // Copy-back reads the parameters' final values from the callee's scope, kept here.
+        const std::vector<Text>& argsNamed = split.args;
+        std::unique_ptr<VarTable> keep;
+        runProcedureBodyKeeping(proc, std::move(scope), keep);
+        for (const auto& [param, arg] : copyBack) {
+            Variable* v = keep ? keep->find(params[param].id) : nullptr;
             if (!v) continue;
             const Text& full = v->text();
             Text finalValue = full.substr(0, full.find(u'\0'));
+            const Text& variable = argsNamed[arg];
             if (finalValue != stripEnclosing(variable, u'「')) setVariable(variable, finalValue);
         }
     } else {
-        runProcedureBody(proc, std::move(local));
+        runProcedureBody(proc, std::move(scope));
     }
     return -1;
 }
@@ -177,12 +210,12 @@ void Interp::runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> l
 }
 
 bool Interp::runEventProcedure(const Text& name, ObjectId object, const Text* entryResult) {
-    const Procedure* found = findProcedure(name);
-    if (!found) return false;
+    std::shared_ptr<const Procedure> proc = sharedProcedure(name);
+    if (!proc) return false;
     if (pollStop()) return true;
-    const Procedure proc = *found; // the table may change while the body runs
+    // Held for the call: the table may change while the body runs.
     entryResult_ = entryResult;
-    runProcedureBody(proc, nullptr, object);
+    runProcedureBody(*proc, nullptr, object);
     entryResult_ = nullptr;
     return true;
 }
@@ -207,7 +240,7 @@ void Interp::runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarT
     callerLine = savedPc;
     local_ = std::move(local);
     currentProgramNumber = proc.program;
-    result_ = entryResult_ ? *entryResult_ : Text();
+    result_ = entryResult_ ? Value(*entryResult_) : Value();
     entryResult_ = nullptr;
     ++callDepth;
 

@@ -3,6 +3,7 @@
 
 #include "core/text.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 namespace tavomi {
 
 struct CmdEntry;
+struct EvalPlan;
 struct IfParts;
 
 enum StatementKind : int {
@@ -37,13 +39,19 @@ struct Statement {
 
     // Results of particle splits already made on this record, keyed by the particle list,
     // so a statement that runs many times splits once.
-    std::map<Text, std::vector<Text>> splitMemo;
+    std::map<std::vector<Text>, std::vector<Text>> splitMemo;
     // Sentences of a kind-5 line, analysed on first run.
     std::vector<std::unique_ptr<Statement>> sentences;
     bool sentencesReady = false;
     bool sentencesSkip = false;
     // A もし line taken apart on first run (condition, one-line parts and their records).
     std::shared_ptr<IfParts> ifParts;
+    // An assignment's right side, planned on first run, and the number of its target's name.
+    std::shared_ptr<const EvalPlan> objectPlan;
+    uint32_t verbName = 0xFFFFFFFFu;
+    // A loop's end line, found on its first run in that program at that line.
+    const void* loopProgram = nullptr;
+    int loopLine = -1, loopEnd = -1;
 
     Statement() = default;
     Statement(const Statement& o) { *this = o; }

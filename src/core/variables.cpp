@@ -13,32 +13,55 @@ static bool needsFolding(TextView t) {
     return false;
 }
 
-Variable* VarTable::find(TextView name) {
-    if (vars_.empty()) return nullptr;
-    auto it = needsFolding(name) ? vars_.find(foldLatinCase(name)) : vars_.find(name);
-    return it == vars_.end() ? nullptr : &it->second;
+uint32_t NameTable::find(TextView name) const {
+    auto it = needsFolding(name) ? ids_.find(foldLatinCase(name)) : ids_.find(name);
+    return it == ids_.end() ? kNone : it->second;
 }
 
-Variable& VarTable::insert(const Text& name) {
+uint32_t NameTable::intern(TextView name) {
     Text key = foldLatinCase(name);
-    auto [it, inserted] = vars_.try_emplace(key);
-    if (inserted) {
-        it->second.name = name;
-        order_.push_back(key);
-    }
+    auto [it, inserted] = ids_.try_emplace(std::move(key), static_cast<uint32_t>(ids_.size()));
     return it->second;
+}
+
+Variable& VarTable::insert(uint32_t id, const Text& name) {
+    if (Variable* v = find(id)) return *v;
+    constexpr size_t kScanned = 8; // scopes this small are searched without an index
+    vars_.push_back(std::make_unique<Variable>());
+    vars_.back()->name = name;
+    ids_.push_back(id);
+    if (ids_.size() > kScanned) {
+        if (index_.empty())
+            for (size_t i = 0; i < ids_.size(); ++i) index_.emplace(ids_[i], i);
+        else
+            index_.emplace(id, ids_.size() - 1);
+    }
+    return *vars_.back();
 }
 
 std::vector<const Variable*> VarTable::ordered() const {
     std::vector<const Variable*> out;
-    for (const Text& k : order_) {
-        auto it = vars_.find(k);
-        if (it != vars_.end()) out.push_back(&it->second);
-    }
+    for (const auto& v : vars_) out.push_back(v.get());
     return out;
 }
 
 Variable* Interp::findVariable(TextView name) {
+    uint32_t id = names.find(name);
+    return id == NameTable::kNone ? nullptr : findVariable(id);
+}
+
+Variable* Interp::findVariable(TextView name, NameRef& ref) {
+    if (ref.id == NameTable::kNone) {
+        // Not numbered when last looked for: only a name numbered since then can be it.
+        if (ref.namesSeen == names.size()) return nullptr;
+        ref.namesSeen = names.size();
+        ref.id = names.find(name);
+        if (ref.id == NameTable::kNone) return nullptr;
+    }
+    return findVariable(ref.id);
+}
+
+Variable* Interp::findVariable(uint32_t name) {
     if (local_)
         if (Variable* v = local_->find(name)) return v;
     if (currentProgramNumber >= 0 && currentProgramNumber < static_cast<int>(programs.size())) {
@@ -114,9 +137,16 @@ bool Interp::getVariable(const Text& name, const Text& index, Text& value) {
 }
 
 bool Interp::getVariable(const Text& name, const Text& index, Value& value) {
+    if (name.empty()) {
+        value = Value();
+        return false;
+    }
+    return getVariableFound(findVariable(name), name, index, value);
+}
+
+// The rest of getVariable once the scopes have been searched for the name (v: what was found).
+bool Interp::getVariableFound(Variable* v, const Text& name, const Text& index, Value& value) {
     value = Value();
-    if (name.empty()) return false;
-    Variable* v = findVariable(name);
     if (!v) {
         if (name.find(u'の') == Text::npos || stackExhausted()) return false;
         return readDictionaryPath(name, value);
@@ -255,7 +285,7 @@ void Interp::setVariable(const Text& target, Value value) {
     }
     if (target.find(u'の') != Text::npos && assignDictionaryPath(target, value)) return;
     Variable* v = findVariable(target);
-    if (!v) v = &globals_.insert(target);
+    if (!v) v = &globals_.insert(names.intern(target), target);
     v->set(std::move(value));
 }
 
@@ -295,7 +325,7 @@ bool Interp::assignIndexed(const Text& target, size_t open, const Value& value) 
     };
     auto store = [&](Value stored) {
         Variable* slot = findVariable(name);
-        if (!slot) slot = &globals_.insert(name);
+        if (!slot) slot = &globals_.insert(names.intern(name), name);
         slot->set(std::move(stored));
     };
     auto tooLarge = [&]() {
@@ -437,7 +467,7 @@ bool Interp::assignDictionaryPath(const Text& target, const Value& value) {
         Text dict;
         dictSet((form ? form->whole() : leftValue).view(), key, value.view(), dict);
         Variable* v = findVariable(left);
-        if (!v) v = &globals_.insert(left);
+        if (!v) v = &globals_.insert(names.intern(left), left);
         v->set(Value(std::move(dict)));
         return true;
     }
@@ -453,7 +483,31 @@ void Interp::setVariableNumber(const Text& target, double number) {
         return;
     }
     Variable* v = findVariable(target);
-    if (!v) v = &globals_.insert(target);
+    if (!v) v = &globals_.insert(names.intern(target), target);
+    v->setNumber(number);
+}
+
+void Interp::setVariableNumber(const Text& target, double number, NameRef& ref) {
+    bool exact = number == std::trunc(number) && std::fabs(number) < 1e15;
+    if (!exact || target.find_first_of(u"（(の") != Text::npos) {
+        setVariable(target, formatNumber(number));
+        return;
+    }
+    Variable* v = findVariable(target, ref);
+    if (!v) v = &globals_.insert(names.intern(target), target);
+    v->setNumber(number);
+}
+
+void Interp::assignNumber(Statement& st, double number) {
+    const Text& target = st.verb;
+    bool exact = number == std::trunc(number) && std::fabs(number) < 1e15;
+    if (!exact || target.find_first_of(u"（(の") != Text::npos) {
+        setVariable(target, formatNumber(number));
+        return;
+    }
+    if (st.verbName == NameTable::kNone) st.verbName = names.intern(target);
+    Variable* v = findVariable(st.verbName);
+    if (!v) v = &globals_.insert(st.verbName, target);
     v->setNumber(number);
 }
 
@@ -470,11 +524,12 @@ void Interp::declareVariables(const Text& list) {
     for (const Text& piece : splitList(list)) {
         Text name = trimBlanks(piece);
         if (name.empty()) continue;
-        if (scope->find(name)) {
+        const uint32_t id = names.intern(name);
+        if (scope->find(id)) {
             raiseErrorText(name + u"は、すでに利用されています。", 299, kIconError);
             return;
         }
-        scope->insert(name);
+        scope->insert(id, name);
     }
 }
 
