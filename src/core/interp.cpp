@@ -20,7 +20,18 @@ Interp::Interp(Platform p, std::shared_ptr<const Vocabulary> vocabulary)
     rng.seed(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
-Interp::~Interp() = default;
+// Cached plans fill their child links on first use, and a text can be its own operand (an
+// expression that does not parse evaluates as one name), so the links may form cycles: cut them.
+Interp::~Interp() {
+    for (auto& [text, plan] : planCache_) {
+        plan->leftPlan.reset();
+        plan->rightPlan.reset();
+        plan->code.reset();
+        plan->call.reset();
+    }
+    for (auto& [text, code] : arithCache_)
+        for (auto& item : code->code) item.plan.reset();
+}
 
 Program& Interp::currentProgram() {
     if (currentProgramNumber < 0 || currentProgramNumber >= static_cast<int>(programs.size()))
