@@ -7,10 +7,12 @@
 #include "library/fileio.h"
 #include "library/store_guard.h"
 #include "library/table_text.h"
+#include "platform/settings_store.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,6 +272,11 @@ void cmdExtract(Interp& in, Statement& st) {
     request.archive = archive;
     request.destination = dest;
     request.options = options;
+    // An archive unpacked above the settings store must not write into it either.
+    request.protectedFolder = SettingsStore::defaultFolder();
+    std::error_code made; // made now if missing, so that it is known by its inode
+    std::filesystem::create_directories(request.protectedFolder, made);
+    ::chmod(request.protectedFolder.c_str(), 0700);
     ArchiveResult r = backendOf(in).extract(request);
     if (!r.ok) in.raiseError(208, kIconWarning, faultText(r.error, r.description));
 }

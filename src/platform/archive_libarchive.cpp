@@ -161,9 +161,24 @@ ArchiveResult systemFault(int error, const std::string& what) {
 
 // The folder that holds `parts` minus its last, walked from `root` without following links
 // and made where missing. -1 when a part is a link or no folder.
-int openParent(int root, const std::vector<std::string>& parts, size_t count, bool make,
-               int& error) {
+// A folder no entry may be written into, nor below (the settings store's); null: none.
+struct Guard {
+    bool set = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool blocks(int dirfd) const {
+        struct stat sb {};
+        return set && ::fstat(dirfd, &sb) == 0 && sb.st_dev == dev && sb.st_ino == ino;
+    }
+};
+
+int openParent(int root, const std::vector<std::string>& parts, size_t count, bool make, int& error,
+               const Guard* guard = nullptr) {
     Fd dir(::dup(root));
+    if (guard && guard->blocks(dir.get())) {
+        error = EACCES;
+        return -1;
+    }
     for (size_t i = 0; i < count; ++i) {
         int next =
             ::openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -180,6 +195,10 @@ int openParent(int root, const std::vector<std::string>& parts, size_t count, bo
             return -1;
         }
         dir.reset(next);
+        if (guard && guard->blocks(dir.get())) {
+            error = EACCES;
+            return -1;
+        }
     }
     return dir.release();
 }
@@ -264,7 +283,11 @@ enum class Placed { Done, Refused, Failed };
 // Writes entries below one folder, never through a link and never outside it.
 class Extractor {
   public:
-    explicit Extractor(int root) : root_(root) {}
+    Extractor(int root, const std::string& guarded) : root_(root) {
+        struct stat sb {};
+        if (!guarded.empty() && ::stat(guarded.c_str(), &sb) == 0)
+            guard_ = Guard{true, sb.st_dev, sb.st_ino};
+    }
     ArchiveResult result;
 
     // `data` writes the file's bytes to the descriptor; false with `result` filled.
@@ -272,10 +295,11 @@ class Extractor {
         std::vector<std::string> parts;
         if (!splitEntryName(e.name, parts) || e.kind == EntryInfo::Other) return refuse(e.name);
         int error = 0;
-        Fd parent(openParent(root_, parts, parts.size() - 1, true, error));
+        Fd parent(openParent(root_, parts, parts.size() - 1, true, error, &guard_));
         if (parent.get() < 0) {
-            // A link or a file stands where a folder of the name would be.
-            if (error == ELOOP || error == ENOTDIR) return refuse(e.name);
+            // A link or a file stands where a folder of the name would be, or the folder is
+            // the settings store's.
+            if (error == ELOOP || error == ENOTDIR || error == EACCES) return refuse(e.name);
             return fail(error, e.name);
         }
         const std::string& leaf = parts.back();
@@ -286,7 +310,7 @@ class Extractor {
             Fd targetDir(-1);
             if (splitEntryName(e.target, targetParts))
                 targetDir.reset(
-                    openParent(root_, targetParts, targetParts.size() - 1, false, terr));
+                    openParent(root_, targetParts, targetParts.size() - 1, false, terr, &guard_));
             struct stat sb {};
             if (targetDir.get() < 0 ||
                 ::fstatat(targetDir.get(), targetParts.back().c_str(), &sb, AT_SYMLINK_NOFOLLOW) !=
@@ -354,6 +378,7 @@ class Extractor {
         return Placed::Failed;
     }
     int root_;
+    Guard guard_;
     std::vector<std::string> refused_;
 };
 
@@ -407,7 +432,7 @@ ArchiveResult extractLzh(const ExtractRequest& req, int root) {
         fault.description = (error.empty() ? "no entries" : error) + ": " + req.archive;
         return fault;
     }
-    Extractor x(root);
+    Extractor x(root, req.protectedFolder);
     for (const LzhItem& it : items) {
         EntryInfo e;
         e.kind = it.folder ? EntryInfo::Folder : EntryInfo::File;
@@ -448,7 +473,7 @@ ArchiveResult extractAll(const ExtractRequest& req) {
         return libraryFault(probe.get(), req.archive);
     }
     archive* a = reader.get();
-    Extractor x(root.get());
+    Extractor x(root.get(), req.protectedFolder);
     archive_entry* ae = nullptr;
     for (;;) {
         int rc = archive_read_next_header(a, &ae);

@@ -195,6 +195,9 @@ def fixtures():
         inlink.linkname = "inside.txt"
         t.addfile(inlink)
     write("victim.txt", b"victim")
+    with zipfile.ZipFile(os.path.join(OUT, "store.zip"), "w") as z:
+        z.writestr("tavomi/HKEY_CURRENT_USER.reg", b"planted")
+        z.writestr("other.txt", b"other")
     # No archives.
     write("notzip.zip", b"just text\r\n")
     write("p.dat", b"plain text, no archive\r\n")

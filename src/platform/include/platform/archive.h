@@ -33,6 +33,8 @@ struct ExtractRequest {
     std::string archive;
     std::string destination;
     std::vector<std::string> options;
+    // A folder that no entry may be written into or below (the settings store's).
+    std::string protectedFolder;
 };
 
 struct ArchiveResult {
