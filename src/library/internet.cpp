@@ -75,6 +75,12 @@ struct Progress {
     // Hands the body over in blocks of at most 4096 bytes, reporting after each further 4096;
     // false once 中止 or the stop flag ends the transfer.
     template <class Take> bool blocks(const char* data, size_t size, Take take) {
+        if (length <= 0 || in.familyState<FileOpsState>().progressProcedure.empty()) {
+            // Nobody is told about blocks: the whole piece at once.
+            if (!take(data, size)) return false;
+            done += size;
+            return goOn();
+        }
         for (size_t off = 0; off < size;) {
             size_t n = std::min(kProgressStep, size - off);
             if (!take(data + off, n)) return false;
@@ -84,6 +90,14 @@ struct Progress {
             if (!goOn()) return false;
         }
         return true;
+    }
+    // Window events (a button or timer running 中止) every 10 ms while data flows or waits.
+    double lastEvents = -1e300;
+    void events() {
+        double now = in.platform.clock ? in.platform.clock->monotonicMs() : 0;
+        if (in.platform.clock && now - lastEvents < 10) return;
+        lastEvents = now;
+        in.deliverEvents();
     }
     // 中止 or the stop flag ends the transfer.
     bool goOn() {
@@ -178,7 +192,7 @@ void cmdDownload(Interp& in, Statement& st) {
         });
     };
     cb.idle = [&] {
-        in.deliverEvents();
+        progress.events();
         return progress.goOn();
     };
     HttpRequest request;
@@ -232,7 +246,7 @@ bool fetchBody(Interp& in, const HttpRequest& request, const Text& shownUrl, std
         });
     };
     cb.idle = [&] {
-        in.deliverEvents();
+        progress.events();
         return progress.goOn();
     };
     HttpResult r = clientOf(in).fetch(request, cb);

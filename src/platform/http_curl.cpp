@@ -81,6 +81,8 @@ class CurlHttpClient : public HttpClient {
         curl_easy_setopt(easy, CURLOPT_USERAGENT, "tavomi");
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+        // Large reads: fewer trips through the loop and the write callback.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
         if (request.post) {
