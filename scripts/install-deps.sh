@@ -15,10 +15,18 @@ packages=(
     libicu-dev
     libxcb1-dev
     libxcb-xtest0-dev
+    libarchive-dev
+    libgcab-dev
+    libcurl4-openssl-dev
     # Tests
     libgtest-dev
     libgmock-dev
     googletest
+    # Archive tools that check our archives from outside
+    lhasa
+    unar
+    gcab
+    libarchive-tools
     # clang with libFuzzer and its sanitizer runtimes
     clang
     libclang-rt-14-dev

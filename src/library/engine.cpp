@@ -2,6 +2,7 @@
 // settings of error mode and local variables.
 #include "core/interp.h"
 #include "core/source.h"
+#include "library/channel.h"
 #include "library/families.h"
 
 namespace tavomi {
@@ -11,6 +12,7 @@ namespace {
 void cmdWaitForEvents(Interp& in, Statement&) {
     while (true) {
         in.deliverEvents();
+        pollChannel(in);
         if (in.pollStop()) break;
         if (in.platform.pump)
             in.platform.pump->sleepMs(20);
@@ -29,6 +31,7 @@ void cmdWait(Interp& in, Statement& st) {
 
 void cmdBreather(Interp& in, Statement&) {
     in.deliverEvents();
+    pollChannel(in);
 }
 
 void cmdRunFile(Interp& in, Statement& st) {

@@ -12,6 +12,7 @@ std::shared_ptr<const Vocabulary> buildVocabulary(std::span<const FamilyBinder> 
         bindFilesFamily,       bindEncodingsFamily, bindNumbersFamily,    bindDatesFamily,
         bindArraysFamily,      bindPatternsFamily,  bindDictionaryFamily, bindSortingFamily,
         bindRegistryFamily,    bindFileOpsFamily,   bindProgramsFamily,   bindSystemInfoFamily,
+        bindChannelFamily,     bindInternetFamily,  bindArchivesFamily,
     };
     VocabularyBuilder b;
     for (auto bind : kFamilies) bind(b);

@@ -24,6 +24,9 @@ void bindRegistryFamily(
 void bindFileOpsFamily(VocabularyBuilder& b);    // file and folder operations
 void bindProgramsFamily(VocabularyBuilder& b);   // other programs, their windows, and power
 void bindSystemInfoFamily(VocabularyBuilder& b); // the system's and the runtime's own versions
+void bindChannelFamily(VocabularyBuilder& b);    // messages between programs
+void bindInternetFamily(VocabularyBuilder& b);   // downloads and form posts over http(s)
+void bindArchivesFamily(VocabularyBuilder& b);   // compressing and extracting archives
 
 // The vocabulary with every family that has landed bound to its spellings; `upper` binds the
 // families of the layers above the library (windows and controls).

@@ -2,6 +2,7 @@
 #include "library/programs.h"
 
 #include "core/arrays.h"
+#include "library/channel.h"
 #include "library/common.h"
 #include "library/families.h"
 
@@ -107,6 +108,7 @@ void cmdStartAndWait(Interp& in, Statement& st) {
     // Events keep being delivered, so the program's event procedures run during the wait.
     while (processes->state(pid) == ProcessState::Running && !in.pollStop()) {
         in.deliverEvents();
+        pollChannel(in);
         if (in.platform.pump) {
             in.platform.pump->sleepMs(20);
         } else {

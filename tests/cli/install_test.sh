@@ -26,7 +26,8 @@ man=$root/share/man/man1/tavomi.1
 desktop=$root/share/applications/tavomi.desktop
 mimexml=$root/share/mime/packages/tavomi.xml
 module=$root/lib/tavomi/libtavomi_qt.so
-for f in "$bin" "$module" "$man" "$desktop" "$mimexml"; do
+transfer=$root/lib/tavomi/libtavomi_transfer.so
+for f in "$bin" "$module" "$transfer" "$man" "$desktop" "$mimexml"; do
     [[ -f $f ]] || fail "not installed: ${f#"$stage"}"
 done
 [[ -x $bin ]] || fail "the installed tavomi is not executable"
@@ -43,6 +44,11 @@ out=$("$bin" --console "$work/hello.kex" 2>&1)
 printf 'ウィンドウ2を作る\nボタン1を作る\nボタン１の内容は、「押す」\nボタン１の内容を表示\n終了\n' >"$work/window.kex"
 out=$("$bin" --console "$work/window.kex" 2>/dev/null)
 [[ $out == 押す ]] || fail "installed tavomi with a window printed: $out"
+# ... and its transfer module (an archive written and read back).
+printf 'a' >"$work/a.txt"
+printf '「a.txt」を「t.zip」に圧縮\n「t.zip」を「out」に解凍\n開け(「out/a.txt」)を表示\n' >"$work/zip.kex"
+out=$(cd "$work" && "$bin" --console zip.kex 2>&1)
+[[ $out == a ]] || fail "installed tavomi with an archive printed: $out"
 
 # The desktop entry: valid, runs tavomi on the file, claims both program types.
 if command -v desktop-file-validate >/dev/null; then

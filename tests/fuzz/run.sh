@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every fuzz target in turn, each for its share of SECONDS: fuzz_core a third, the
-# readers of outside data the rest in equal parts. Usage: run.sh FUZZ_BUILD_DIR SECONDS
+# readers of outside data the rest (the small channel file and lzh reader half a share each). Usage: run.sh FUZZ_BUILD_DIR SECONDS
 # New inputs go to FUZZ_BUILD_DIR/corpus/<target>; tests/fuzz/corpus/<target> only seeds the
 # run. The run's home, temporary and working folders are inside FUZZ_BUILD_DIR, so nothing
 # the inputs do lands elsewhere. Every target runs even when an earlier one failed; the exit
@@ -10,21 +10,23 @@ dir=$(cd "$1" && pwd)
 total=$2
 src=$(cd "$(dirname "$0")" && pwd)
 
-# name, longest input, share (in fifteenths), extra options
+# name, longest input, share (in eighteenths), extra options
 targets=(
-    "core 4096 5 -dict=$src/kex.dict"
+    "core 4096 6 -dict=$src/kex.dict"
     "codecs 4096 2"
     "csv 4096 2"
     "forms 4096 2"
     "patterns 1024 2"
     "settings 2048 2"
+    "channel 1100 1"
+    "lzh 4096 1"
 )
 
 mkdir -p "$dir/work" "$dir/home/tmp" "$dir/artifacts"
 failed=()
 for entry in "${targets[@]}"; do
     read -r name maxlen share extra <<<"$entry"
-    seconds=$((total * share / 15))
+    seconds=$((total * share / 18))
     ((seconds < 1)) && seconds=1
     mkdir -p "$dir/corpus/$name"
     echo "=== fuzz_$name: $seconds s"

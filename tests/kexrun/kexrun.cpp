@@ -6,6 +6,9 @@
 //   // stdin: TEXT           next line fed to standard input (questions, input boxes)
 //   // args: A B             extra command-line arguments after the script path
 //   // exit: N               expected exit status (default 0)
+//   // server: COMMAND       a helper started in the script's folder before the run; it binds
+//                            127.0.0.1 and prints its port as its first line, which the program
+//                            reads as TEST_SERVER_PORT; it is stopped after the run
 //
 // Usage: kexrun [--sandbox DIR] TAVOMI SCRIPT
 //   --sandbox DIR  empties DIR first and creates the folders that HOME, XDG_*_HOME and TMPDIR
@@ -57,6 +60,7 @@ struct Expectations {
     std::vector<std::string> args;
     int exitCode = 0;
     bool exitGiven = false;
+    std::vector<std::string> server;
 
     bool any() const { return !out.empty() || !err.empty() || exitGiven; }
 };
@@ -102,7 +106,7 @@ bool startsWith(std::string_view s, std::string_view p) {
 
 // "// WORD" followed by the end, a blank or a colon: a line that means to be a directive.
 bool looksLikeDirective(std::string_view line) {
-    for (std::string_view word : {"// expect", "// stdin", "// args", "// exit"}) {
+    for (std::string_view word : {"// expect", "// stdin", "// args", "// exit", "// server"}) {
         if (startsWith(line, word)) {
             if (line.size() == word.size()) return true;
             char next = line[word.size()];
@@ -147,6 +151,12 @@ std::optional<std::string> parseExpectations(std::string_view script, Expectatio
             std::istringstream words(v);
             std::copy(std::istream_iterator<std::string>(words),
                       std::istream_iterator<std::string>(), std::back_inserter(ex.args));
+        } else if (value("// server:", v)) {
+            if (!ex.server.empty()) return where + "a second \"// server:\"";
+            std::istringstream words(v);
+            std::copy(std::istream_iterator<std::string>(words),
+                      std::istream_iterator<std::string>(), std::back_inserter(ex.server));
+            if (ex.server.empty()) return where + "\"// server:\" needs a command";
         } else if (value("// exit:", v)) {
             std::string_view n = trimBlanks(v);
             int code = 0;
@@ -215,8 +225,8 @@ bool prepareSandbox(const fs::path& dir) {
     fs::create_directories(dir, ec);
     std::ofstream(dir / kSandboxMarker).put('\n');
     std::string prefix = dir.string() + "/";
-    for (const char* var :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"}) {
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR",
+                            "XDG_RUNTIME_DIR"}) {
         const char* v = std::getenv(var);
         if (v && startsWith(v, prefix)) fs::create_directories(v, ec);
         if (ec) {
@@ -394,6 +404,89 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& in
     return r;
 }
 
+// A helper server for the run: started in `folder` in a process group of its own; its first
+// line of output is the port it listens on.
+struct Server {
+    pid_t pid = 0;
+    std::string port;
+    std::string error;
+};
+
+Server startServer(const std::vector<std::string>& argv, const std::string& folder) {
+    Server s;
+    int outPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
+        s.error = std::string("pipe: ") + std::strerror(errno);
+        return s;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> cargv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    int rc = posix_spawnp(&s.pid, cargv[0], &actions, &attr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(outPipe[1]);
+    if (rc != 0) {
+        s.pid = 0;
+        s.error = "cannot start " + argv[0] + ": " + std::strerror(rc);
+        ::close(outPipe[0]);
+        return s;
+    }
+    // The first line, within a few seconds.
+    std::string line;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd p{outPipe[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        ssize_t n = ::read(outPipe[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    ::close(outPipe[0]);
+    line = line.substr(0, line.find('\n'));
+    int port = 0;
+    auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), port);
+    if (line.empty() || ec != std::errc() || end != line.data() + line.size() || port <= 0 ||
+        port > 65535) {
+        s.error = "the server printed no port: " + visible(line);
+        return s;
+    }
+    s.port = line;
+    return s;
+}
+
+void stopServer(Server& s) {
+    if (s.pid <= 0) return;
+    ::kill(-s.pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (::waitpid(s.pid, &status, WNOHANG) == s.pid) {
+            s.pid = 0;
+            return;
+        }
+        ::usleep(50 * 1000);
+    }
+    killGroup(s.pid);
+    ::waitpid(s.pid, &status, 0);
+    s.pid = 0;
+}
+
 struct Report {
     std::vector<std::string> problems;
     void add(std::string s) { problems.push_back(std::move(s)); }
@@ -480,7 +573,23 @@ int main(int argc, char** argv) {
     std::string input;
     for (const auto& line : ex.in) input += line + "\n";
 
+    Server server;
+    if (!ex.server.empty()) {
+        // Transfers go straight to the helper on 127.0.0.1, never through a proxy.
+        for (const char* var : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            ::unsetenv(var);
+        fs::path folder = fs::absolute(fs::path(script)).parent_path();
+        server = startServer(ex.server, folder.string());
+        if (!server.error.empty()) {
+            stopServer(server);
+            std::printf("FAIL %s: %s\n", script.c_str(), server.error.c_str());
+            return 1;
+        }
+        ::setenv("TEST_SERVER_PORT", server.port.c_str(), 1);
+    }
     RunResult r = runProgram(command, input);
+    stopServer(server);
     Report rep;
     if (!r.spawnError.empty()) {
         rep.add(r.spawnError);
