@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in turn, each for its share of SECONDS: fuzz_core a third, the
+# Runs every fuzz target in turn, each for its share of SECONDS: fuzz_core a fifth, the
 # readers of outside data the rest in equal parts. Usage: run.sh FUZZ_BUILD_DIR SECONDS
 # New inputs go to FUZZ_BUILD_DIR/corpus/<target>; tests/fuzz/corpus/<target> only seeds the
 # run. The run's home, temporary and working folders are inside FUZZ_BUILD_DIR, so nothing
@@ -12,12 +12,13 @@ src=$(cd "$(dirname "$0")" && pwd)
 
 # name, longest input, share (in fifteenths), extra options
 targets=(
-    "core 4096 5 -dict=$src/kex.dict"
+    "core 4096 3 -dict=$src/kex.dict"
     "codecs 4096 2"
     "csv 4096 2"
     "forms 4096 2"
     "patterns 1024 2"
     "settings 2048 2"
+    "pictures 65536 2"
 )
 
 mkdir -p "$dir/work" "$dir/home/tmp" "$dir/artifacts"
