@@ -19,6 +19,8 @@ packages=(
     libgtest-dev
     libgmock-dev
     googletest
+    # saved PNG files are decoded without Qt in the tests
+    zlib1g-dev
     # clang with libFuzzer and its sanitizer runtimes
     clang
     libclang-rt-14-dev

@@ -86,15 +86,7 @@ SurfaceCanvas* surfaceOf(UiObject& o) {
     QWidget* host = hostOf(o);
     if (!host) return nullptr;
     auto* c = host->findChild<SurfaceCanvas*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!c) {
-        c = new SurfaceCanvas(host);
-        // A picture given before the first drawing is the surface's picture from now on.
-        if (auto* pw = qobject_cast<PictureWidget*>(host); pw && !pw->surface().isNull()) {
-            c->surface.setPicture(
-                pw->surface().copy(0, 0, c->surface.width(), c->surface.height()));
-            pw->surface() = QImage();
-        }
-    }
+    if (!c) c = new SurfaceCanvas(host);
     c->surface.setBack(host->palette().color(QPalette::Window).rgb());
     return c;
 }

@@ -17,6 +17,14 @@ QImage transparentImage(int w, int h) {
     return image;
 }
 
+// `top` with its alpha over an opaque `under`.
+QRgb blendOver(QRgb top, QRgb under) {
+    const int a = qAlpha(top);
+    return qRgb((qRed(top) * a + qRed(under) * (255 - a) + 127) / 255,
+                (qGreen(top) * a + qGreen(under) * (255 - a) + 127) / 255,
+                (qBlue(top) * a + qBlue(under) * (255 - a) + 127) / 255);
+}
+
 // A painter on the drawing that draws exact pixels.
 void aliased(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -49,11 +57,35 @@ void Surface::setPicture(const QImage& picture) {
 
 QImage Surface::image() const {
     QImage out(width_, height_, QImage::Format_ARGB32);
-    out.fill(back_);
     if (width_ == 0 || height_ == 0) return out;
-    QPainter p(&out);
-    if (!picture_.isNull()) p.drawImage(0, 0, picture_);
-    if (!drawing_.isNull()) p.drawImage(0, 0, drawing_);
+    // Composed by hand: the painter's path for unpremultiplied images is many times slower, and
+    // fills and reads compose whole surfaces.
+    const bool picture = !picture_.isNull();
+    for (int y = 0; y < height_; ++y) {
+        QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const QRgb* d = reinterpret_cast<const QRgb*>(drawing_.constScanLine(y));
+        const QRgb* p = picture && y < picture_.height()
+                            ? reinterpret_cast<const QRgb*>(picture_.constScanLine(y))
+                            : nullptr;
+        const int pw = p ? std::min(picture_.width(), width_) : 0;
+        for (int x = 0; x < width_; ++x) {
+            const QRgb top = d[x];
+            if (qAlpha(top) == 255) {
+                o[x] = top;
+                continue;
+            }
+            QRgb under = back_;
+            if (x < pw) {
+                const QRgb c = p[x];
+                const int a = qAlpha(c);
+                if (a == 255)
+                    under = c;
+                else if (a > 0)
+                    under = blendOver(c, back_);
+            }
+            o[x] = qAlpha(top) == 0 ? under : blendOver(top, under);
+        }
+    }
     return out;
 }
 
@@ -68,16 +100,9 @@ int64_t Surface::pixel(int x, int y) const {
         if (a == 255)
             under = p;
         else if (a > 0)
-            under = qRgb((qRed(p) * a + qRed(back_) * (255 - a) + 127) / 255,
-                         (qGreen(p) * a + qGreen(back_) * (255 - a) + 127) / 255,
-                         (qBlue(p) * a + qBlue(back_) * (255 - a) + 127) / 255);
+            under = blendOver(p, back_);
     }
-    if (qAlpha(d) > 0) {
-        const int a = qAlpha(d);
-        under = qRgb((qRed(d) * a + qRed(under) * (255 - a) + 127) / 255,
-                     (qGreen(d) * a + qGreen(under) * (255 - a) + 127) / 255,
-                     (qBlue(d) * a + qBlue(under) * (255 - a) + 127) / 255);
-    }
+    if (qAlpha(d) > 0) under = blendOver(d, under);
     return under & 0xFFFFFF;
 }
 
@@ -204,8 +229,46 @@ void Surface::point(int x, int y, QRgb colour) {
 
 void Surface::fill(int x, int y, QRgb colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    QImage shown = image();
-    touch(scanlineFill(shown, x, y, colour | 0xFF000000u, &drawing_));
+    colour |= 0xFF000000u;
+    const int64_t start = pixel(x, y);
+    if (start == (colour & 0xFFFFFF)) return;
+    const auto target = static_cast<QRgb>(start);
+    // The fill reads what is shown and writes the drawing: a filled pixel shows the fill colour,
+    // which differs from the target, so no pixel is visited twice and no copy is needed.
+    const bool plain = picture_.isNull();
+    auto shown = [&](const QRgb* row, int px, int py) -> QRgb {
+        const QRgb d = row[px];
+        if (qAlpha(d) == 255) return d & 0xFFFFFF;
+        if (plain && qAlpha(d) == 0) return back_ & 0xFFFFFF;
+        return static_cast<QRgb>(pixel(px, py));
+    };
+    int minX = x, maxX = x, minY = y, maxY = y;
+    std::vector<QPoint> seeds{QPoint(x, y)};
+    while (!seeds.empty()) {
+        const QPoint s = seeds.back();
+        seeds.pop_back();
+        QRgb* row = reinterpret_cast<QRgb*>(drawing_.scanLine(s.y()));
+        if (shown(row, s.x(), s.y()) != target) continue;
+        int left = s.x(), right = s.x();
+        while (left > 0 && shown(row, left - 1, s.y()) == target) --left;
+        while (right < width_ - 1 && shown(row, right + 1, s.y()) == target) ++right;
+        std::fill(row + left, row + right + 1, colour);
+        minX = std::min(minX, left);
+        maxX = std::max(maxX, right);
+        minY = std::min(minY, s.y());
+        maxY = std::max(maxY, s.y());
+        for (int ny : {s.y() - 1, s.y() + 1}) {
+            if (ny < 0 || ny >= height_) continue;
+            const QRgb* next = reinterpret_cast<const QRgb*>(drawing_.constScanLine(ny));
+            bool inRun = false;
+            for (int i = left; i <= right; ++i) {
+                const bool match = shown(next, i, ny) == target;
+                if (match && !inRun) seeds.emplace_back(i, ny);
+                inRun = match;
+            }
+        }
+    }
+    touch(QRect(QPoint(minX, minY), QPoint(maxX, maxY)));
 }
 
 QPoint Surface::text(int x, int y, const QString& text, const QFont& font, QRgb colour) {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
+#include <zlib.h>
 
 namespace tavomi::ui {
 namespace {
@@ -127,6 +129,80 @@ TEST(PictureSaving, BitmapsAre24BitAndReplaceAtomically) {
     EXPECT_FALSE(savePicture(img, dir.filePath(QStringLiteral("no/such/b.bmp")), 0, false, &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.bmp")});
+}
+
+uint32_t be32(const QByteArray& b, qsizetype at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 |
+           static_cast<uint8_t>(b[at + 1]) << 16 | static_cast<uint8_t>(b[at + 2]) << 8 |
+           static_cast<uint8_t>(b[at + 3]);
+}
+
+TEST(PictureSaving, PngsDecodeWithZlibAlone) {
+    QTemporaryDir dir;
+    QImage img(3, 2, QImage::Format_ARGB32);
+    img.fill(0xFF0000FFu);
+    img.setPixel(2, 1, 0xFF11AA22u);
+    const QString file = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(savePicture(img, file, 0, false));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    ASSERT_EQ(b.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    // Walk the chunks: the header, then the image data joined.
+    QByteArray idat;
+    uint32_t width = 0, height = 0, depth = 0, type = 0;
+    for (qsizetype at = 8; at + 8 <= b.size();) {
+        const uint32_t len = be32(b, at);
+        const QByteArray kind = b.mid(at + 4, 4);
+        ASSERT_LE(at + 12 + qsizetype(len), b.size());
+        if (kind == "IHDR") {
+            width = be32(b, at + 8);
+            height = be32(b, at + 12);
+            depth = static_cast<uint8_t>(b[at + 16]);
+            type = static_cast<uint8_t>(b[at + 17]);
+        }
+        if (kind == "IDAT") idat += b.mid(at + 8, len);
+        at += 12 + qsizetype(len);
+    }
+    ASSERT_EQ(width, 3u);
+    ASSERT_EQ(height, 2u);
+    ASSERT_EQ(depth, 8u);
+    const int channels = type == 6 ? 4 : type == 2 ? 3 : 0;
+    ASSERT_NE(channels, 0) << type;
+    std::vector<unsigned char> raw(static_cast<size_t>((1 + 3 * channels) * 2));
+    uLongf rawSize = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(idat.constData()),
+                         static_cast<uLong>(idat.size())),
+              Z_OK);
+    ASSERT_EQ(rawSize, raw.size());
+    // Undo the row filters (none, sub, up, average, Paeth) to reach the pixels.
+    const size_t stride = 3 * static_cast<size_t>(channels);
+    std::vector<unsigned char> px(stride * 2);
+    for (size_t y = 0; y < 2; ++y) {
+        const unsigned char filter = raw[y * (stride + 1)];
+        for (size_t i = 0; i < stride; ++i) {
+            const int v = raw[y * (stride + 1) + 1 + i];
+            const int a = i >= size_t(channels) ? px[y * stride + i - channels] : 0;
+            const int up = y > 0 ? px[(y - 1) * stride + i] : 0;
+            const int c = y > 0 && i >= size_t(channels) ? px[(y - 1) * stride + i - channels] : 0;
+            int pred = 0;
+            if (filter == 1) pred = a;
+            if (filter == 2) pred = up;
+            if (filter == 3) pred = (a + up) / 2;
+            if (filter == 4) {
+                const int p = a + up - c, pa = std::abs(p - a), pb = std::abs(p - up),
+                          pc = std::abs(p - c);
+                pred = pa <= pb && pa <= pc ? a : pb <= pc ? up : c;
+            }
+            px[y * stride + i] = static_cast<unsigned char>((v + pred) & 0xFF);
+        }
+    }
+    EXPECT_EQ(px[0], 0x00);
+    EXPECT_EQ(px[2], 0xFF); // blue
+    const size_t last = stride + 2 * static_cast<size_t>(channels);
+    EXPECT_EQ(px[last], 0x11);
+    EXPECT_EQ(px[last + 1], 0xAA);
+    EXPECT_EQ(px[last + 2], 0x22);
 }
 
 TEST(PictureSaving, JpegQualityZeroIsFiftyAndProgressiveWritesSof2) {
