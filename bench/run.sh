@@ -204,6 +204,10 @@ benches=(
     "X3 straight|x3_straight|0|fixed|2,000 assignment lines, no loop"
     "W1 buttons|w1_buttons|1000|lin|create {n} buttons (offscreen, no twin)"
     "W2 properties|w2_properties|100000|lin|write and read a property {n} times (no twin)"
+    "D1 turtle|d1_turtle|10000|lin|{n} turtle moves on 400×400 (offscreen, no twin)"
+    "D2 fill|d2_fill|2000|lin|flood fill of {n}×{n} (offscreen, no twin)"
+    "D3 colour|d3_colour_reads|40000|lin|{n} 色(x,y) reads (offscreen, no twin)"
+    "D4 blur|d4_blur|1000|lin|ぼかし of {n}×{n} (offscreen, no twin)"
 )
 startup_kex='' startup_py=''
 

@@ -27,6 +27,8 @@ packages=(
     unar
     gcab
     libarchive-tools
+    # saved PNG files are decoded without Qt in the tests
+    zlib1g-dev
     # clang with libFuzzer and its sanitizer runtimes
     clang
     libclang-rt-14-dev

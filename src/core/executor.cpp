@@ -209,6 +209,15 @@ bool Interp::acceptedPosition(TextView verb, TextView name, size_t& position) co
 
 const CmdEntry* Interp::resolveCommand(Statement& st, bool& finished) {
     finished = false;
+    // 「90を右へ」: the final へ left no verb; the へ-argument with its へ is the verb when it
+    // names a command ("右へ"), and that argument is then empty.
+    if (st.verb.empty() && !st.target.empty() && !st.text.empty() && st.text.back() == u'へ') {
+        Text verb = st.target + u"へ";
+        if (vocab->commands.find(verb)) {
+            st.verb = std::move(verb);
+            st.target.clear();
+        }
+    }
     const CmdEntry* entry = vocab->commands.find(st.verb);
     if (!entry) {
         if (findProcedure(st.text)) {

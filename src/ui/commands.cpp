@@ -7,6 +7,7 @@
 #include "library/common.h"
 #include "library/strings_convert.h"
 #include "platform/dialogs.h"
+#include "ui/drawing.h"
 #include "ui/keys.h"
 #include "ui/layer.h"
 #include "ui/properties.h"
@@ -59,7 +60,10 @@ void cmdKeepOpen(Interp& in, Statement&) {
 }
 
 void cmdHide(Interp& in, Statement& st) {
-    if (trimBlanks(st.object).empty()) return; // the turtle arrives with drawing
+    if (trimBlanks(st.object).empty()) {
+        hideTurtle(in);
+        return;
+    }
     UiObject* o = resolveObject(in, st.object, true);
     if (o && o->widget) o->widget->hide();
 }
@@ -197,7 +201,10 @@ void cmdDelete(Interp& in, Statement& st) {
 void cmdClear(Interp& in, Statement& st) {
     const auto& a = splitCached(st, {u"で"});
     const Text what = trimBlanks(st.object);
-    if (what.empty()) return; // the drawing surface arrives with drawing
+    if (what.empty()) {
+        clearDrawingSurface(in);
+        return;
+    }
     if (what == u"乱数") {
         Text seed = trimBlanks(a[0]);
         in.rng.seed(static_cast<uint64_t>(isNumeric(seed) ? numericValue(seed) : 0));
@@ -246,8 +253,7 @@ void cmdClear(Interp& in, Statement& st) {
     else if (auto* c = qobject_cast<QComboBox*>(w))
         c->clear();
     else if (auto* p = qobject_cast<PictureWidget*>(w)) {
-        p->surface().fill(Qt::transparent);
-        o->pictureFile.clear();
+        clearObjectSurface(*o);
         p->update();
     }
 }
@@ -416,6 +422,7 @@ void bindWindowsFamily(VocabularyBuilder& b) {
     bindSendKeysFamily(b);
     bindClipboardFamily(b);
     bindObjectCommandsFamily(b);
+    bindDrawingFamily(b);
 }
 
 } // namespace tavomi::ui

@@ -2,6 +2,7 @@
 // editing a label, redrawing and moving by the mouse.
 #include "core/statement.h"
 #include "ui/controls.h"
+#include "ui/drawing.h"
 #include "ui/layer.h"
 #include "ui/text_positions.h"
 #include "ui/window_layer.h"
@@ -92,7 +93,9 @@ void cmdEditLabel(Interp& in, Statement& st) {
 
 void cmdRedraw(Interp& in, Statement& st) {
     UiObject* o = resolveReference(in, uiState(in), st.object, false, nullptr);
-    if (o && o->widget) o->widget->update();
+    if (!o || !o->widget) return;
+    commitObjectSurface(*o);
+    o->widget->update();
 }
 
 // The window manager moves a window while the left button stays down; without the button

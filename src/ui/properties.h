@@ -4,10 +4,15 @@
 
 #include "ui/state.h"
 
+#include <QColor>
+
 #include <span>
 #include <vector>
 
 namespace tavomi::ui {
+
+// A colour of the language as the toolkit shows it; system colours take their palette role.
+QColor qtColour(uint32_t colour);
 
 // Value forms every property table reads and writes.
 inline Text num(double v) {

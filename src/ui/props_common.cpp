@@ -5,7 +5,9 @@
 #include "library/strings_convert.h"
 #include "platform/dialogs.h"
 #include "ui/controls.h"
+#include "ui/drawing.h"
 #include "ui/layer.h"
+#include "ui/pictures.h"
 #include "ui/properties.h"
 #include "ui/text_positions.h"
 #include "ui/widgets.h"
@@ -151,6 +153,8 @@ QPalette::ColorRole backRole(UiObject& o) {
     }
 }
 
+} // namespace
+
 QColor qtColour(uint32_t colour) {
     static constexpr QPalette::ColorRole kSystem[] = {
         QPalette::Button,    QPalette::WindowText, QPalette::Window,   QPalette::ToolTipBase,
@@ -161,6 +165,8 @@ QColor qtColour(uint32_t colour) {
     colourToRgb(colour, r, g, b);
     return QColor(r, g, b);
 }
+
+namespace {
 
 Text colourTextOf(const QColor& c) {
     return colourToText(static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
@@ -481,6 +487,18 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
     if (n == u"絵") {
         if (!write) {
             rp.result = o.pictureFile;
+            return true;
+        }
+        // Windows and picture boxes show it on their drawing surface, through the loader that
+        // reports what went wrong.
+        if (o.win || o.kind == Kind::Picture) {
+            QImage image;
+            if (!rq.value.empty()) {
+                image = loadPicture(c.in, rq.value);
+                if (image.isNull()) return true;
+            }
+            setObjectPicture(o, image);
+            o.pictureFile = rq.value;
             return true;
         }
         const QString file = QString::fromStdU16String(rq.value);

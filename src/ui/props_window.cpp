@@ -3,6 +3,7 @@
 // state it opens in, and the drawing settings kept for the drawing commands.
 #include "core/brackets.h"
 #include "platform/dialogs.h"
+#include "ui/drawing.h"
 #include "ui/layer.h"
 #include "ui/properties.h"
 #include "ui/widgets.h"
@@ -579,6 +580,9 @@ bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         c.st.drawingLock = rq.number != 0;
         wd.prop[u"再描画"] = flag(rq.number != 0);
         if (c.st.drawingLock) w->update();
+        // What was drawn while the lock held shows now.
+        if (!c.st.drawingLock)
+            if (SurfaceCanvas* sc = existingSurfaceOf(o)) sc->refresh(false);
         return true;
     }
     return commonProperty(c, d, o, rq, rp);

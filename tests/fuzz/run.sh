@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in turn, each for its share of SECONDS: fuzz_core a third, the
+# Runs every fuzz target in turn, each for its share of SECONDS: fuzz_core two ninths, the
 # readers of outside data the rest (the small channel file and lzh reader half a share each). Usage: run.sh FUZZ_BUILD_DIR SECONDS
 # New inputs go to FUZZ_BUILD_DIR/corpus/<target>; tests/fuzz/corpus/<target> only seeds the
 # run. The run's home, temporary and working folders are inside FUZZ_BUILD_DIR, so nothing
@@ -12,7 +12,7 @@ src=$(cd "$(dirname "$0")" && pwd)
 
 # name, longest input, share (in eighteenths), extra options
 targets=(
-    "core 4096 6 -dict=$src/kex.dict"
+    "core 4096 4 -dict=$src/kex.dict"
     "codecs 4096 2"
     "csv 4096 2"
     "forms 4096 2"
@@ -20,6 +20,7 @@ targets=(
     "settings 2048 2"
     "channel 1100 1"
     "lzh 4096 1"
+    "pictures 65536 2"
 )
 
 mkdir -p "$dir/work" "$dir/home/tmp" "$dir/artifacts"

@@ -34,7 +34,7 @@ TEST(Registrations, HaveTheListedSizes) {
         size_t spellings;
     };
     const Case cases[] = {
-        {"commands", commandRegistrations(), 145, 156},
+        {"commands", commandRegistrations(), 203, 226},
         {"functions", functionRegistrations(), 202, 229},
         {"settings", settingRegistrations(), 23, 32},
     };
@@ -56,8 +56,17 @@ TEST(Registrations, CommandOrderDecidesTies) {
     EXPECT_LT(indexOf(regs, u"待"), indexOf(regs, u"待機"));
     EXPECT_LT(indexOf(regs, u"画像コピー"), indexOf(regs, u"コピー"));
     EXPECT_EQ(regs.front().spellings, (std::vector<Text>{u"宣言"}));
-    EXPECT_EQ(regs.back().spellings, (std::vector<Text>{u"えんそう"}));
-    for (const auto& r : regs) EXPECT_FALSE(r.perfectMatch) << toUtf8(r.key);
+    // The pen and turtle commands come after all others, the image effects after the pen-down
+    // command, and their hiragana twins last.
+    EXPECT_LT(indexOf(regs, u"えんそう"), indexOf(regs, u"進"));
+    EXPECT_LT(indexOf(regs, u"下ろせ"), indexOf(regs, u"透過処理"));
+    EXPECT_LT(indexOf(regs, u"グラデーション"), indexOf(regs, u"すす"));
+    EXPECT_EQ(regs.back().spellings, (std::vector<Text>{u"さげろ", u"おろせ", u"さげる"}));
+    // Only the three turtle commands are found by exact lookup alone.
+    for (const auto& r : regs) {
+        const bool exact = r.key == u"出てこい" || r.key == u"上げろ" || r.key == u"下げろ";
+        EXPECT_EQ(r.perfectMatch, exact && r.spellings.front() == r.key) << toUtf8(r.key);
+    }
 }
 
 TEST(Registrations, SharedHandlersUseTheEarlierKey) {
@@ -74,6 +83,11 @@ TEST(Registrations, SharedHandlersUseTheEarlierKey) {
         {u"てまえ", u"手前"},
         {u"きどうしてまて", u"起動して待"},
         {u"えんそう", u"演奏"},
+        {u"すす", u"進"},
+        {u"かいて", u"書"},
+        {u"えん", u"円"},
+        {u"でて", u"出てこい"},
+        {u"さげる", u"下げろ"},
         // Registrations of their own key on their first spelling.
         {u"ぬける", u"抜"},
         {u"フォーカス", u"焦点"},
@@ -108,7 +122,7 @@ TEST(Registrations, FunctionAndSettingLists) {
 
 TEST(Vocabulary, LooksSpellingsUpWithoutLatinCase) {
     auto v = VocabularyBuilder().build();
-    EXPECT_EQ(v->commands.entries().size(), 156u);
+    EXPECT_EQ(v->commands.entries().size(), 226u);
     EXPECT_EQ(v->functions.entries().size(), 229u);
     EXPECT_EQ(v->settings.entries().size(), 32u);
     struct Case {
