@@ -204,6 +204,9 @@ benches=(
     "X3 straight|x3_straight|0|fixed|2,000 assignment lines, no loop"
     "W1 buttons|w1_buttons|1000|lin|create {n} buttons (offscreen, no twin)"
     "W2 properties|w2_properties|100000|lin|write and read a property {n} times (no twin)"
+    "W3 lines 20|w3_lines20|20000|lin|{n} × 行番号 and 選択スタート, 20 lines (no twin)"
+    "W4 lines 20k|w4_lines20000|20000|lin|{n} × 行番号 and 選択スタート, 20,000 lines (no twin)"
+    "W5 sorted list|w5_sorted_list|10000|lin|一覧 of {n} items into a sorted list (no twin)"
 )
 startup_kex='' startup_py=''
 
