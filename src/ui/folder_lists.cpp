@@ -30,6 +30,8 @@ QString absoluteFolder(const QString& written) {
 } // namespace
 
 FolderListWidget::FolderListWidget(QWidget* parent) : QListWidget(parent) {
+    // The open and closed folder icons of a style differ in size; rows stay even.
+    setIconSize(QSize(16, 16));
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { folderChanged(); });
     setFolder(QDir::currentPath());
 }

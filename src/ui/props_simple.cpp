@@ -66,6 +66,8 @@ bool labelProperty(PropContext&, Direction d, UiObject& o, PropRequest& rq, Prop
         const bool opaque = toInt(rq.number) != 1;
         l->setProperty("tavomiOpaque", opaque);
         l->setAttribute(Qt::WA_TranslucentBackground, !opaque);
+        // Switching translucency on also switched the system background off; it comes back.
+        l->setAttribute(Qt::WA_NoSystemBackground, !opaque);
         l->setAutoFillBackground(opaque);
         l->update();
         return true;
