@@ -208,6 +208,9 @@ benches=(
     "D2 fill|d2_fill|2000|lin|flood fill of {n}×{n} (offscreen, no twin)"
     "D3 colour|d3_colour_reads|40000|lin|{n} 色(x,y) reads (offscreen, no twin)"
     "D4 blur|d4_blur|1000|lin|ぼかし of {n}×{n} (offscreen, no twin)"
+    "W3 lines 20|w3_lines20|20000|lin|{n} × 行番号 and 選択スタート, 20 lines (no twin)"
+    "W4 lines 20k|w4_lines20000|20000|lin|{n} × 行番号 and 選択スタート, 20,000 lines (no twin)"
+    "W5 sorted list|w5_sorted_list|10000|lin|一覧 of {n} items into a sorted list (no twin)"
 )
 startup_kex='' startup_py=''
 

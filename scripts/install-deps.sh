@@ -32,9 +32,12 @@ packages=(
     # clang with libFuzzer and its sanitizer runtimes
     clang
     libclang-rt-14-dev
-    # Headless GUI runs and Japanese glyphs
+    # Headless GUI runs and Japanese glyphs; xclip and xprop (x11-utils) let the tests read
+    # the clipboard and window states an X server holds
     xvfb
     xauth
+    xclip
+    x11-utils
     fonts-ipafont-gothic
     # The install test checks the desktop entry; make bench measures peak memory
     desktop-file-utils

@@ -26,6 +26,7 @@ namespace tavomi {
 
 class DesktopWindows;
 class KeySender;
+class Tray;
 
 // A variable: the name as first written and its value. A number assigned by arithmetic is kept
 // as a number and written out as text only when the text is read. While a program writes its
@@ -226,6 +227,8 @@ struct Platform {
     DesktopWindows* desktopWindows = nullptr;
     // Presses keys at other programs' windows; nullptr: the window layer picks the desktop's.
     KeySender* keySender = nullptr;
+    // The notification area; nullptr: the window layer uses the desktop's.
+    Tray* tray = nullptr;
 };
 
 struct ArithCode;

@@ -833,7 +833,7 @@ void cmdDelete(Interp& in, Statement& st) {
     // Registry keys, settings-file entries and associations are the registry family's forms.
     if (deleteSettingsForm(in, st)) return;
     const Text& object = st.object;
-    if (startsWith(object, u"フォルダ")) {
+    if (startsWith(object, u"フォルダ") && !startsWith(object, u"フォルダリスト")) {
         if (!in.checkProtection(1)) return;
         Text folder = in.evaluate(object.substr(4));
         if (!usablePath(folder) || isRoot(folder)) {
@@ -988,6 +988,9 @@ void cmdBackup(Interp& in, Statement& st) {
 // layer does; without it the object cannot be made.
 void cmdMake(Interp& in, Statement& st) {
     const Text what = trimBlanks(st.object);
+    // The folder list is a kind word, not a folder named リスト….
+    if (startsWith(what, u"フォルダリスト") && in.objects && in.objects->createObject(in, st))
+        return;
     if (startsWith(what, u"フォルダ")) {
         if (!in.checkProtection(1)) return;
         Text folder = in.evaluate(trimBlanks(TextView(what).substr(4)));

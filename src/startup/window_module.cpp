@@ -391,6 +391,9 @@ bool LazyWindowLayer::objectText(Interp& in, const Text& reference, Text& text) 
 bool LazyWindowLayer::showWindow(Interp& in, const Text& thing, const Text& mode, const Text& title,
                                  const Text& target) {
     Text kindWord;
+    // A balloon before any window was used has no icon to show on.
+    if (!attached() && (trimBlanks(target) == u"タスクトレイ" || trimBlanks(target) == u"通知領域"))
+        return true;
     if (!attached() && !(thing == u"それ" && in.result() == Text(1, kMarker)) &&
         ui::windowTypeOf(thing, kindWord) < 0)
         return false;

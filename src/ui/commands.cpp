@@ -151,6 +151,12 @@ void deleteFromVariable(Interp& in, Statement& st) {
 
 // Qt moves the selection to a neighbour of a removed selected item; the program asked for no
 // new selection, so none remains.
+// The folder and drive lists show what is on disk: the program adds, removes and clears none of
+// their entries.
+bool diskList(const UiObject& o) {
+    return o.kind == Kind::FolderList || o.kind == Kind::DriveList;
+}
+
 void removeListItem(QListWidget* list, int n) {
     const bool selected = list->item(n)->isSelected();
     delete list->takeItem(n);
@@ -170,6 +176,10 @@ void removeComboItem(QComboBox* combo, int n) {
 
 void cmdDelete(Interp& in, Statement& st) {
     UiState& s = uiState(in);
+    if (isTrayName(st.object)) {
+        removeTrayIcon(in, s);
+        return;
+    }
     UiObject* o = nullptr;
     Text objectText, rest;
     splitPropertyPath(in, s, st.object, o, objectText, rest);
@@ -182,8 +192,8 @@ void cmdDelete(Interp& in, Statement& st) {
         return;
     }
     QWidget* w = o->widget;
-    auto* list = qobject_cast<QListWidget*>(w);
-    auto* combo = qobject_cast<QComboBox*>(w);
+    auto* list = diskList(*o) ? nullptr : qobject_cast<QListWidget*>(w);
+    auto* combo = diskList(*o) ? nullptr : qobject_cast<QComboBox*>(w);
     if (list || combo) {
         const int n = itemNumber(in, rest);
         if (n >= 0 && n < (list ? list->count() : combo->count())) {
@@ -241,7 +251,7 @@ void cmdClear(Interp& in, Statement& st) {
         return;
     }
     UiObject* o = resolveReference(in, s, what, false, nullptr);
-    if (!o || !o->widget) return;
+    if (!o || !o->widget || diskList(*o)) return;
     QWidget* w = o->widget;
     QuietChanges quiet(s);
     if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -279,7 +289,7 @@ bool addItem(Interp& in, UiObject& o, const Text& position, const Text& value) {
     QWidget* w = o.widget;
     auto* list = qobject_cast<QListWidget*>(w);
     auto* combo = qobject_cast<QComboBox*>(w);
-    if (!list && !combo) return true;
+    if ((!list && !combo) || diskList(o)) return true;
     QuietChanges quiet(uiState(in));
     if (value.find(u"\r\n") != Text::npos) {
         const bool enabled = w->isEnabled();
@@ -302,6 +312,10 @@ bool addItem(Interp& in, UiObject& o, const Text& position, const Text& value) {
 void cmdAdd(Interp& in, Statement& st) {
     UiState& s = uiState(in);
     const Text target = trimBlanks(st.target);
+    if (isTrayName(target)) {
+        addTrayIcon(in, s, st.object);
+        return;
+    }
     UiObject* o = nullptr;
     Text objectText, position;
     splitPropertyPath(in, s, target, o, objectText, position);

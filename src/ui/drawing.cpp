@@ -104,11 +104,13 @@ struct Target {
     double unit = 1; // pixels per unit of the surface
 };
 
-// Pixels per unit of a window's 座標 (標準, 印刷用, ミリメートル, センチメートル).
+// Pixels per unit of a window's or picture box's 座標 (標準, 印刷用, ミリメートル, センチメートル).
 double pixelsPerUnit(UiObject& o) {
-    if (!o.win || !o.widget) return 1;
-    auto it = o.win->prop.find(u"座標");
-    const int unit = it == o.win->prop.end() ? 0 : static_cast<int>(numericValue(it->second));
+    if (!o.widget) return 1;
+    // Windows keep their drawing settings with the window, picture boxes on the object.
+    const auto& bag = o.win ? o.win->prop : o.prop;
+    auto it = bag.find(u"座標");
+    const int unit = it == bag.end() ? 0 : static_cast<int>(numericValue(it->second));
     const double dpi = o.widget->logicalDpiX() > 0 ? o.widget->logicalDpiX() : 96;
     switch (unit) {
     case 1:

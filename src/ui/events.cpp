@@ -1,6 +1,8 @@
 #include "ui/events.h"
 
 #include "library/strings_convert.h"
+#include "platform/window_state.h"
+#include "ui/folder_lists.h"
 #include "ui/keys.h"
 #include "ui/layer.h"
 #include "ui/properties.h"
@@ -58,6 +60,8 @@ constexpr KindEvents kKindEvents[] = {
     {Kind::Frame, kPictureEvents},
     {Kind::Shape, kMouse | kClickOnUp},
     {Kind::Line, kMouse | kClickOnUp},
+    {Kind::FolderList, kKeys | kCharacters | kMouse | kFocus},
+    {Kind::DriveList, kFocus},
 };
 
 bool raises(Kind k, unsigned bit) {
@@ -236,6 +240,14 @@ void EventRouter::attach(UiObject& o) {
             connect(c, &QComboBox::currentIndexChanged, this, [this, id] { change(id); });
         break;
     }
+    case Kind::FolderList:
+        // Opening a folder is the list's click; choosing an entry only selects it.
+        connect(static_cast<FolderListWidget*>(w), &FolderListWidget::opened, this,
+                [this, id] { click(id); });
+        break;
+    case Kind::DriveList:
+        connect(static_cast<QComboBox*>(w), &QComboBox::activated, this, [this, id] { click(id); });
+        break;
     case Kind::List: {
         auto* list = static_cast<QListWidget*>(w);
         connect(list, &QListWidget::itemSelectionChanged, this, [this, id] { click(id); });
@@ -485,6 +497,11 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* e) {
     default:
         break;
     }
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+        st_.buttonsHeld = static_cast<QMouseEvent*>(e)->buttons();
+        if (e->type() == QEvent::MouseButtonPress)
+            st_.pressedAt = static_cast<QMouseEvent*>(e)->globalPosition();
+    }
     switch (e->type()) {
     case QEvent::MouseButtonPress:
         // The press activates its window; the system says so only later, and the procedures
@@ -573,6 +590,8 @@ void EventRouter::stateChanged(uint64_t window) {
 void EventRouter::shown(uint64_t window) {
     UiObject* o = st_.find(window);
     if (!o) return;
+    // Before the window is mapped: the state goes with the window when the manager sees it.
+    if (o->win && o->win->noTaskbar) setSkipTaskbar(o->widget->windowHandle(), true);
     applyInitialState(*o);
     applyAllAnchors(st_, *o);
 }

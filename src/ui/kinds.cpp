@@ -24,8 +24,8 @@ constexpr KindInfo kCreationOrder[] = {
     {Kind::Frame, u"フレーム", u"フレーム", true},
     {Kind::Shape, u"形", u"シェイプ", true},
     {Kind::Line, u"ライン", u"ライン", true},
-    {Kind::FolderList, u"フォルダリスト", u"フォルダリスト", false},
-    {Kind::DriveList, u"ドライブリスト", u"ドライブリスト", false},
+    {Kind::FolderList, u"フォルダリスト", u"フォルダリスト", true},
+    {Kind::DriveList, u"ドライブリスト", u"ドライブリスト", true},
     {Kind::Toolbar, u"ツールバー", u"ツールバー", false},
     {Kind::Progress, u"プログレスバー", u"プログレスバー", false},
     {Kind::TreeView, u"ツリービュー", u"ツリービュー", false},
@@ -41,14 +41,15 @@ constexpr KindInfo kCreationOrder[] = {
 
 constexpr KindInfo kWindowInfo = {Kind::Window, u"ウィンドウ", u"ウィンドウ", true};
 
-// Lookup order of names: as creation, but the shape answers to シェイプ and the folder and drive
-// lists, turtles and timers are recognised before (by their own rules).
+// Lookup order of names: as creation, but the shape answers to シェイプ; turtles and timers are
+// recognised before (by their own rules).
 constexpr Kind kLookupOrder[] = {
-    Kind::Button,   Kind::TextBox,   Kind::MultiText, Kind::Picture, Kind::Image,  Kind::Label,
-    Kind::DropList, Kind::ComboList, Kind::VScroll,   Kind::HScroll, Kind::Check,  Kind::Option,
-    Kind::ListView, Kind::List,      Kind::Frame,     Kind::Shape,   Kind::Line,   Kind::Toolbar,
-    Kind::Progress, Kind::TreeView,  Kind::StatusBar, Kind::Tab,     Kind::Slider, Kind::RichText,
-    Kind::Browser,  Kind::Grid,
+    Kind::Button,   Kind::TextBox,  Kind::MultiText,  Kind::Picture,   Kind::Image,
+    Kind::Label,    Kind::DropList, Kind::ComboList,  Kind::VScroll,   Kind::HScroll,
+    Kind::Check,    Kind::Option,   Kind::ListView,   Kind::List,      Kind::Frame,
+    Kind::Shape,    Kind::Line,     Kind::FolderList, Kind::DriveList, Kind::Toolbar,
+    Kind::Progress, Kind::TreeView, Kind::StatusBar,  Kind::Tab,       Kind::Slider,
+    Kind::RichText, Kind::Browser,  Kind::Grid,
 };
 
 struct WindowKind {

@@ -50,6 +50,15 @@ bool runWindowEvent(Interp& in, UiState& st, ObjectId window, TextView phrase,
                     const Text* entryResult = nullptr);
 bool windowVisibleFor(UiState& st, const UiObject& o);
 
+// ---- The notification-area icon (nothing happens where the desktop has none)
+// Puts the icon of the window `reference` names (the current window when empty) into the
+// notification area.
+void addTrayIcon(Interp& in, UiState& st, const Text& reference);
+void removeTrayIcon(Interp& in, UiState& st);
+// A balloon on the icon; `style` is a message-box style (its icon bits choose the balloon's).
+void trayBalloon(Interp& in, UiState& st, const Text& text, const Text& title, int style);
+bool isTrayName(TextView text);
+
 // ---- Properties
 bool readObjectProperty(Interp& in, UiState& st, const Text& text, const Text& args, Text& value);
 bool isObjectPropertyPath(Interp& in, UiState& st, const Text& text);

@@ -7,10 +7,14 @@
 #include "ui/text_positions.h"
 #include "ui/window_layer.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QWindow>
 
@@ -98,14 +102,56 @@ void cmdRedraw(Interp& in, Statement& st) {
     o->widget->update();
 }
 
-// The window manager moves a window while the left button stays down; without the button
-// there is no drag to follow.
+// A control follows the mouse until the left button goes up: every move of the pointer
+// (wherever Qt delivers it, as the pressed widget holds the mouse) moves the control by as much.
+class ControlDrag : public QObject {
+  public:
+    ControlDrag(QWidget* control, QPointF grabbed)
+        : control_(control), grabbed_(grabbed), from_(control->pos()) {
+        setObjectName(QStringLiteral("tavomiDrag"));
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseMove && e->type() != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(watched, e);
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (!control_ || !(m->buttons() & Qt::LeftButton)) {
+            qApp->removeEventFilter(this);
+            setObjectName(QString()); // a new drag may start before this one is deleted
+            deleteLater();
+            return QObject::eventFilter(watched, e);
+        }
+        const QPointF moved = m->globalPosition() - grabbed_;
+        control_->move(from_ + moved.toPoint());
+        return QObject::eventFilter(watched, e);
+    }
+
+  private:
+    QPointer<QWidget> control_;
+    QPointF grabbed_;
+    QPoint from_;
+};
+
+// The window manager moves a window while the left button stays down; a control is moved by
+// the runtime itself. Without the button there is no drag to follow.
 void cmdStartMove(Interp& in, Statement& st) {
-    UiObject* o = resolveReference(in, uiState(in), st.object, false, nullptr);
-    if (!o || !o->widget || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    UiState& s = uiState(in);
+    UiObject* o = resolveReference(in, s, st.object, false, nullptr);
+    const bool held = (QGuiApplication::mouseButtons() | s.buttonsHeld) & Qt::LeftButton;
+    if (!o || !o->widget || !held) return;
     if (o->win) {
         if (QWindow* h = o->widget->windowHandle()) h->startSystemMove();
+        return;
     }
+    // One drag at a time per control.
+    if (o->widget->findChild<QObject*>(QStringLiteral("tavomiDrag"), Qt::FindDirectChildrenOnly))
+        return;
+    // From where the button went down: the pointer may have moved on since.
+    const QPointF from = s.buttonsHeld & Qt::LeftButton ? s.pressedAt : QPointF(QCursor::pos());
+    auto* drag = new ControlDrag(o->widget, from);
+    drag->setParent(o->widget);
 }
 
 constexpr CommandBinding kCommands[] = {

@@ -6,6 +6,7 @@
 #include "platform/qt_platform.h"
 #include "ui/controls.h"
 #include "ui/events.h"
+#include "ui/folder_lists.h"
 #include "ui/layer.h"
 #include "ui/properties.h"
 #include "ui/widgets.h"
@@ -34,12 +35,12 @@ struct DefaultSize {
     int width, height;
 };
 constexpr DefaultSize kDefaultSizes[] = {
-    {Kind::Button, 80, 26},    {Kind::TextBox, 120, 24},   {Kind::MultiText, 200, 100},
-    {Kind::Picture, 100, 100}, {Kind::Image, 32, 32},      {Kind::Label, 60, 18},
-    {Kind::DropList, 120, 24}, {Kind::ComboList, 120, 24}, {Kind::VScroll, 17, 100},
-    {Kind::HScroll, 100, 17},  {Kind::Check, 100, 20},     {Kind::Option, 100, 20},
-    {Kind::List, 120, 100},    {Kind::Frame, 150, 100},    {Kind::Shape, 60, 40},
-    {Kind::Line, 100, 2},
+    {Kind::Button, 80, 26},    {Kind::TextBox, 120, 24},     {Kind::MultiText, 200, 100},
+    {Kind::Picture, 100, 100}, {Kind::Image, 32, 32},        {Kind::Label, 60, 18},
+    {Kind::DropList, 120, 24}, {Kind::ComboList, 120, 24},   {Kind::VScroll, 17, 100},
+    {Kind::HScroll, 100, 17},  {Kind::Check, 100, 20},       {Kind::Option, 100, 20},
+    {Kind::List, 120, 100},    {Kind::Frame, 150, 100},      {Kind::Shape, 60, 40},
+    {Kind::Line, 100, 2},      {Kind::FolderList, 160, 120}, {Kind::DriveList, 160, 24},
 };
 
 QWidget* makeWidget(Kind kind, QWidget* parent) {
@@ -92,6 +93,13 @@ QWidget* makeWidget(Kind kind, QWidget* parent) {
         return new ShapeWidget(parent, false);
     case Kind::Line:
         return new ShapeWidget(parent, true);
+    case Kind::FolderList:
+        return new FolderListWidget(parent);
+    case Kind::DriveList: {
+        auto* c = new QComboBox(parent);
+        fillDriveList(c);
+        return c;
+    }
     default:
         return nullptr;
     }

@@ -23,9 +23,9 @@ constexpr KindHandler kHandlers[] = {
     {Kind::Button, buttonProperty, true},
     {Kind::TextBox, textBoxProperty, true},
     {Kind::MultiText, textBoxProperty, true},
-    {Kind::Picture, nullptr, true},
-    {Kind::Image, nullptr, true},
-    {Kind::Label, nullptr, true},
+    {Kind::Picture, pictureProperty, true},
+    {Kind::Image, imageProperty, true},
+    {Kind::Label, labelProperty, true},
     {Kind::DropList, listProperty, true},
     {Kind::ComboList, listProperty, true},
     {Kind::VScroll, scrollBarProperty, true},
@@ -34,7 +34,9 @@ constexpr KindHandler kHandlers[] = {
     {Kind::Option, optionProperty, true},
     {Kind::List, listProperty, true},
     {Kind::Frame, nullptr, true},
-    {Kind::Shape, nullptr, true},
+    {Kind::Shape, shapeProperty, true},
+    {Kind::FolderList, folderListProperty, true},
+    {Kind::DriveList, folderListProperty, true},
     {Kind::Timer, timerProperty, false},
 };
 

@@ -61,9 +61,25 @@ bool listProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, Pro
 bool scrollBarProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 bool buttonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 bool checkProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+// フォルダリスト and ドライブリスト.
+bool folderListProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 bool optionProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
 // Windows answer their own names first and pass the rest to the common table.
 bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+
+// Labels, picture boxes, images and shapes.
+bool labelProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool pictureProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool imageProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+bool shapeProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, PropReply& rp);
+// A picture box with 自動調整 takes the size of its picture; a label's size follows its text
+// unless 自動調整 was switched off.
+void fitPicture(UiObject& o);
+bool labelAutoSize(const QWidget* w);
+// The drawing settings windows and picture boxes keep for the drawing commands (再描画,
+// 描画モード, 描画スタイル, 塗りつぶしスタイル, 座標); false for other names.
+bool drawingSettingsProperty(Direction d, std::unordered_map<Text, Text>& bag, PropRequest& rq,
+                             PropReply& rp);
 
 // The Qt flags of a window kind (0 ウィンドウ … 5 フルスクリーン).
 Qt::WindowFlags windowTypeFlags(int type, bool onTop);

@@ -97,7 +97,7 @@ void setCaption(PropContext& c, UiObject& o, const Text& value) {
         b->setText(q);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(q);
-        if (o.kind == Kind::Label) l->adjustSize();
+        if (o.kind == Kind::Label && labelAutoSize(l)) l->adjustSize();
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
         g->setTitle(q);
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -180,7 +180,9 @@ void writeColour(UiObject& o, const char* key, QPalette::ColorRole role, uint32_
     if (o.win) w = windowWidget(o)->client();
     QPalette p = w->palette();
     p.setColor(role, qtColour(colour));
-    if (role == QPalette::Window) w->setAutoFillBackground(o.kind != Kind::Label);
+    // A label shows its back colour only once 透明化 made it opaque.
+    if (role == QPalette::Window)
+        w->setAutoFillBackground(o.kind != Kind::Label || w->property("tavomiOpaque").toBool());
     w->setPalette(p);
     o.widget->setProperty(key, QVariant::fromValue<uint>(colour));
     if (auto* shape = qobject_cast<ShapeWidget*>(o.widget.data())) {
@@ -511,12 +513,15 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
             b->setIconSize(pm.size());
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             l->setPixmap(pm);
-            if (o.kind == Kind::Image && !pm.isNull()) l->resize(pm.size());
+            // An image takes its picture's size unless it stretches the picture to its own.
+            if (o.kind == Kind::Image && !pm.isNull() && !l->hasScaledContents())
+                l->resize(pm.size());
         } else if (auto* p = qobject_cast<PictureWidget*>(w)) {
             p->surface() = pm.toImage();
             p->update();
         }
         o.pictureFile = rq.value;
+        fitPicture(o);
         return true;
     }
     if (n == u"タブインデックス") {

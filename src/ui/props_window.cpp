@@ -3,6 +3,7 @@
 // state it opens in, and the drawing settings kept for the drawing commands.
 #include "core/brackets.h"
 #include "platform/dialogs.h"
+#include "platform/window_state.h"
 #include "ui/drawing.h"
 #include "ui/layer.h"
 #include "ui/properties.h"
@@ -30,9 +31,24 @@ constexpr TextView kFillStyleNames[] = {u"標準",     u"透明",     u"横線",
                                         u"右下斜線", u"右上斜線", u"交差", u"網かけ"};
 constexpr TextView kUnitNames[] = {u"標準", u"印刷用", u"ミリメートル", u"センチメートル"};
 
+int propInt(const std::unordered_map<Text, Text>& bag, const Text& key, int fallback) {
+    auto it = bag.find(key);
+    return it == bag.end() ? fallback : toInt(numericValue(it->second));
+}
 int propInt(const WindowData& wd, const Text& key, int fallback) {
-    auto it = wd.prop.find(key);
-    return it == wd.prop.end() ? fallback : toInt(numericValue(it->second));
+    return propInt(wd.prop, key, fallback);
+}
+
+bool drawingSetting(Direction d, std::unordered_map<Text, Text>& bag, PropRequest& rq,
+                    PropReply& rp, int fallback, std::span<const TextView> names) {
+    if (d == kRead) {
+        const int v = propInt(bag, rq.name, fallback);
+        rp.result = names.empty() ? num(v) : nameOfValue(v, names);
+        return true;
+    }
+    int v = names.empty() ? toInt(rq.number) : namedValue(rq, names, false);
+    bag[rq.name] = num(v);
+    return true;
 }
 
 // What the frame adds to the widget's own size (nothing before a window manager framed it).
@@ -189,18 +205,6 @@ void setFlagsKeepingPlace(UiObject& o, Qt::WindowFlags flags) {
 }
 
 // A stored drawing setting: a number, or a name from a table.
-bool drawingSetting(Direction d, WindowData& wd, PropRequest& rq, PropReply& rp, int fallback,
-                    std::span<const TextView> names) {
-    if (d == kRead) {
-        const int v = propInt(wd, rq.name, fallback);
-        rp.result = names.empty() ? num(v) : nameOfValue(v, names);
-        return true;
-    }
-    int v = names.empty() ? toInt(rq.number) : namedValue(rq, names, false);
-    wd.prop[rq.name] = num(v);
-    return true;
-}
-
 // "file,index": the index only when a whole number follows the last comma.
 void splitIconValue(const Text& value, Text& file, int& index) {
     file = trimBlanks(value);
@@ -443,6 +447,29 @@ bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         setFlagsKeepingPlace(o, flagsOf(wd, rq.number != 0));
         return true;
     }
+    if (n == u"タスクバー表示") {
+        if (!write) {
+            rp.result = flag(!wd.noTaskbar);
+            return true;
+        }
+        const bool skip = rq.number == 0;
+        if (skip == wd.noTaskbar) return true;
+        wd.noTaskbar = skip;
+        // The state is written while the window is not mapped: a shown window goes away and
+        // comes back, where it was.
+        const bool shown = w->isVisible();
+        const QPoint place = w->pos();
+        if (shown) w->hide();
+        if (w->windowHandle()) setSkipTaskbar(w->windowHandle(), skip);
+        if (shown) {
+            w->setProperty("tavomiReshow", true);
+            showAsTyped(o);
+            w->move(place);
+            w->setProperty("tavomiReshow", QVariant());
+            c.in.deliverEvents();
+        }
+        return true;
+    }
     if (n == u"最小化ボタン" || n == u"最大化ボタン" || n == u"システムメニュー") {
         const Qt::WindowType hint = n == u"最小化ボタン"   ? Qt::WindowMinimizeButtonHint
                                     : n == u"最大化ボタン" ? Qt::WindowMaximizeButtonHint
@@ -550,28 +577,14 @@ bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
             w->hide();
         return true;
     }
-    // The drawing settings, kept for the drawing commands.
-    if (n == u"再描画" || n == u"オブジェクト再描画") {
+    if (n == u"オブジェクト再描画") {
         if (!write)
-            rp.result = flag(propInt(wd, n, n == u"オブジェクト再描画" ? 1 : 0) != 0);
+            rp.result = flag(propInt(wd, n, 1) != 0);
         else
             wd.prop[n] = flag(rq.number != 0);
         return true;
     }
-    if (n == u"描画モード") return drawingSetting(d, wd, rq, rp, 13, {});
-    if (n == u"描画スタイル") return drawingSetting(d, wd, rq, rp, 0, kLineStyleNames);
-    if (n == u"塗りつぶしスタイル") return drawingSetting(d, wd, rq, rp, 1, kFillStyleNames);
-    if (n == u"座標") {
-        if (!write) {
-            rp.result = nameOfValue(propInt(wd, u"座標", 0), kUnitNames);
-            return true;
-        }
-        // Only the unit names change it.
-        for (int i = 0; i < static_cast<int>(std::size(kUnitNames)); ++i)
-            if (trimBlanks(rq.value) == kUnitNames[i] || trimBlanks(rq.source) == kUnitNames[i])
-                wd.prop[u"座標"] = num(i);
-        return true;
-    }
+    if (drawingSettingsProperty(d, wd.prop, rq, rp)) return true;
     if (n == u"描画ロック") {
         if (!write) {
             rp.result = flag(c.st.drawingLock);
@@ -586,6 +599,33 @@ bool windowProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
         return true;
     }
     return commonProperty(c, d, o, rq, rp);
+}
+
+bool drawingSettingsProperty(Direction d, std::unordered_map<Text, Text>& bag, PropRequest& rq,
+                             PropReply& rp) {
+    const Text& n = rq.name;
+    if (n == u"再描画") {
+        if (d == kRead)
+            rp.result = flag(propInt(bag, n, 0) != 0);
+        else
+            bag[n] = flag(rq.number != 0);
+        return true;
+    }
+    if (n == u"描画モード") return drawingSetting(d, bag, rq, rp, 13, {});
+    if (n == u"描画スタイル") return drawingSetting(d, bag, rq, rp, 0, kLineStyleNames);
+    if (n == u"塗りつぶしスタイル") return drawingSetting(d, bag, rq, rp, 1, kFillStyleNames);
+    if (n == u"座標") {
+        if (d == kRead) {
+            rp.result = nameOfValue(propInt(bag, u"座標", 0), kUnitNames);
+            return true;
+        }
+        // Only the unit names change it.
+        for (int i = 0; i < static_cast<int>(std::size(kUnitNames)); ++i)
+            if (trimBlanks(rq.value) == kUnitNames[i] || trimBlanks(rq.source) == kUnitNames[i])
+                bag[u"座標"] = num(i);
+        return true;
+    }
+    return false;
 }
 
 } // namespace tavomi::ui

@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tavomi {
+class Tray;
+}
+
 namespace tavomi::ui {
 
 class EventRouter;
@@ -36,6 +40,7 @@ struct WindowData {
     int maxSizeX = 0, maxSizeY = 0, minSizeX = 0, minSizeY = 0;
     // 最小化ボタン, 最大化ボタン, システムメニュー: switched off, they leave the kind's flags out.
     bool noMinButton = false, noMaxButton = false, noSystemMenu = false;
+    bool noTaskbar = false; // タスクバー表示 0
     // 固定ウィンドウ and 固定ツールウィンドウ: the user cannot resize them, the program can.
     bool fixedSize() const { return typeNumber == 1 || typeNumber == 4; }
     // Named objects: folded name → object, and the name each object was registered under.
@@ -62,8 +67,9 @@ struct UiObject {
     ObjectId container = 0; // window, frame or picture it sits in
     QPointer<QWidget> widget;
     QPointer<QTimer> timer;
-    std::unique_ptr<WindowData> win; // windows only
-    Text tag;                        // 情報
+    std::unique_ptr<WindowData> win;     // windows only
+    Text tag;                            // 情報
+    std::unordered_map<Text, Text> prop; // a picture box's drawing settings
     Text pictureFile, cursorFile;
     int cursor = 0;
     int dropMode = 0;
@@ -100,9 +106,17 @@ struct UiState {
     bool drawingLock = false;  // 描画ロック: the drawing commands hold their repaints
     int eventDepth = 0;        // event procedures running; releases wait until it is 0
     int quietChanges = 0;      // the program is changing items: no click or change runs
+    // The mouse buttons held as of the last press or release a program's widget received.
+    Qt::MouseButtons buttonsHeld;
+    QPointF pressedAt; // screen position of the last press
     std::vector<ObjectId> pendingRelease;
     ObjectId nextId = 1;
     std::unique_ptr<EventRouter> router;
+    // The notification-area icon: the desktop's tray unless the platform gave one, and the
+    // window the icon stands for (0 while no icon is shown).
+    std::unique_ptr<Tray> ownTray;
+    ObjectId trayOwner = 0;
+    QString trayTip;
 
     UiObject* find(ObjectId id) {
         auto it = objects.find(id);

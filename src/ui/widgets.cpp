@@ -78,13 +78,48 @@ ShapeWidget::ShapeWidget(QWidget* parent, bool line) : QWidget(parent), line_(li
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setPen(lineColour);
+    static constexpr Qt::PenStyle kPens[] = {Qt::NoPen,   Qt::SolidLine,   Qt::DashLine,
+                                             Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    QPen pen(lineColour, qMax(1, lineWidth));
+    pen.setStyle(kPens[qBound(0, lineStyle, 5)]);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
     if (line_) {
         p.drawLine(0, 0, width() - 1, height() - 1);
         return;
     }
-    if (fillColour.isValid()) p.setBrush(fillColour);
-    p.drawRect(0, 0, width() - 1, height() - 1);
+    static constexpr Qt::BrushStyle kFills[] = {
+        Qt::SolidPattern, Qt::NoBrush,      Qt::HorPattern,   Qt::VerPattern,
+        Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    const Qt::BrushStyle fill = kFills[qBound(0, fillStyle, 7)];
+    if (fill == Qt::SolidPattern && fillColour.isValid())
+        p.setBrush(fillColour);
+    else if (fill != Qt::SolidPattern && fill != Qt::NoBrush)
+        p.setBrush(QBrush(fillColour.isValid() ? fillColour : QColor(Qt::black), fill));
+    // The outline stays inside the widget whatever its width.
+    const int inset = lineStyle == 0 ? 0 : qMax(1, lineWidth) / 2;
+    QRectF r = QRectF(rect()).adjusted(inset, inset, -inset - 1, -inset - 1);
+    const bool square = outline == 1 || outline == 3 || outline == 5;
+    if (square) {
+        const qreal side = qMin(r.width(), r.height());
+        r = QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+    }
+    p.setRenderHint(QPainter::Antialiasing, outline >= 2);
+    switch (outline) {
+    case 2:
+    case 3:
+        p.drawEllipse(r);
+        break;
+    case 4:
+    case 5: {
+        const qreal radius = qMin(r.width(), r.height()) / 6;
+        p.drawRoundedRect(r, radius, radius);
+        break;
+    }
+    default:
+        p.drawRect(r);
+        break;
+    }
 }
 
 } // namespace tavomi::ui

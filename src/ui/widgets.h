@@ -69,6 +69,14 @@ class ShapeWidget : public QWidget {
     ShapeWidget(QWidget* parent, bool line);
     QColor lineColour = Qt::black;
     QColor fillColour;
+    // 0 rectangle, 1 square, 2 ellipse, 3 circle, 4 rounded rectangle, 5 rounded square.
+    int outline = 0;
+    int lineWidth = 1;
+    // 0 none, 1 solid, 2 dashes, 3 dots, 4 dash-dot, 5 dash-dot-dot.
+    int lineStyle = 1;
+    // 0 solid, 1 none, 2 horizontal, 3 vertical, 4 down diagonal, 5 up diagonal, 6 cross,
+    // 7 diagonal cross; a pattern without a fill colour is drawn in black.
+    int fillStyle = 0;
 
   protected:
     void paintEvent(QPaintEvent* e) override;

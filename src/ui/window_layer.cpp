@@ -4,6 +4,7 @@
 #include "core/statement.h"
 #include "library/strings_convert.h"
 #include "platform/qt_platform.h"
+#include "platform/tray.h"
 #include "platform/x11_windows.h"
 #include "ui/events.h"
 #include "ui/layer.h"
@@ -36,6 +37,8 @@ UiObject* namedObject(Interp& in, const Text& reference, UiState*& st) {
 UiState::UiState() = default;
 
 UiState::~UiState() {
+    // The icon goes at the end of a run; a tray the platform lent keeps no call into it.
+    if (trayOwner && interp) removeTrayIcon(*interp, *this);
     // Windows go first (their controls and timers with them), while the router still exists.
     std::vector<QPointer<QWidget>> windows;
     for (auto& [id, o] : objects)
@@ -222,6 +225,18 @@ bool WindowLayer::isWindow(Interp& in, ObjectId id) {
 
 bool WindowLayer::showWindow(Interp& in, const Text& thing, const Text& mode, const Text& title,
                              const Text& target) {
+    if (isTrayName(target)) {
+        // A balloon: never a message box, and nothing while no icon is shown.
+        if (UiState* st = existingUiState(in); st && st->trayOwner) {
+            const Text text = in.evaluate(thing);
+            const Text caption = title.empty() ? Text() : in.evaluate(title);
+            const Text m = trimBlanks(mode);
+            const int style =
+                m.empty() ? 0 : static_cast<int>(numericValue(in.evaluateWithNames(m, 201)));
+            trayBalloon(in, *st, text, caption, style);
+        }
+        return true;
+    }
     const bool that = thing == u"それ" && in.result() == Text(1, kMarker);
     Text kindWord;
     // A window kind followed by a number (or nothing) names a window; ウィンドウハンドル一覧(…)
