@@ -309,6 +309,18 @@ class Interp {
 
     // True when the stop flag is set (also by a stop requested from outside).
     bool pollStop();
+    // Ends the program after the running statement.
+    void requestStop() { stopFlag = true; }
+
+    // ---- Running another program text inside the running one. Each runs the text to its end
+    // and puts the running program's position (line, program, running statement) back.
+    // 実行: the text runs in the main program's place with its file variables; procedures it
+    // defines are dropped afterwards.
+    void runProgramInPlace(const Text& text, const Text& fileName);
+    // 参照: the text is added as a program of its own; its variables and procedures stay.
+    void includeProgram(const Text& text, const Text& name, const Text& folder);
+    // 日本語処理: the text runs as a temporary program that is dropped afterwards.
+    void runProgramText(const Text& text);
 
     // ---- Execution
     void runStatements(int programNumber);
@@ -382,7 +394,8 @@ class Interp {
     void runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local,
                           ObjectId eventObject = 0);
     // Runs the procedure of that exact name for an event of `object`; false when none exists.
-    // Nothing runs once the program is stopping.
+    // Nothing runs once the program is stopping. The interrupted statement stays the running
+    // one afterwards.
     // `entryResult`, when given, is what それ holds as the procedure starts (a dropped file).
     bool runEventProcedure(const Text& name, ObjectId object, const Text* entryResult = nullptr);
     // Procedure table snapshot, so a program run by 実行 leaves no procedures behind.
@@ -489,6 +502,18 @@ class Interp {
 
   private:
     using Plan = EvalPlan;
+
+    // Where the running program stands, put back when a nested run ends.
+    struct Position {
+        int pc, program;
+        Statement* statement;
+    };
+    Position position() const { return {pc, currentProgramNumber, currentStatementPtr}; }
+    void restorePosition(const Position& p) {
+        pc = p.pc;
+        currentProgramNumber = p.program;
+        currentStatementPtr = p.statement;
+    }
 
     int callProcedure(const std::shared_ptr<const Procedure>& proc, const Text& argText,
                       bool asFunction, Statement* caller, CallSite* site);

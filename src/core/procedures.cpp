@@ -214,9 +214,11 @@ bool Interp::runEventProcedure(const Text& name, ObjectId object, const Text* en
     if (!proc) return false;
     if (pollStop()) return true;
     // Held for the call: the table may change while the body runs.
+    Statement* const interrupted = currentStatementPtr;
     entryResult_ = entryResult;
     runProcedureBody(*proc, nullptr, object);
     entryResult_ = nullptr;
+    currentStatementPtr = interrupted;
     return true;
 }
 
