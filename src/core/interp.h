@@ -106,12 +106,16 @@ class VarTable {
     }
     // Creates the variable with an empty value when the scope does not have it.
     Variable& insert(uint32_t id, const Text& name);
-    bool empty() const { return vars_.empty(); }
+    bool empty() const { return ids_.empty(); }
     // Variables in creation order.
     std::vector<const Variable*> ordered() const;
+    // Forgets every variable but keeps the storage, so a call frame can be used again without
+    // allocating.
+    void clear();
 
   private:
-    std::vector<std::unique_ptr<Variable>> vars_; // creation order; addresses stay put
+    // Creation order; addresses stay put. Entries past ids_.size() are spare, kept for reuse.
+    std::vector<std::unique_ptr<Variable>> vars_;
     std::vector<uint32_t> ids_;
     std::unordered_map<uint32_t, uint32_t> index_; // made once a scope has many variables
 };
@@ -355,6 +359,9 @@ class Interp {
     // ---- Conditions
     bool evaluateCondition(const Text& text, bool anyOf);
     bool evaluateSimpleCondition(const Text& text, int mode);
+    // A condition without ［…］ parts read once; its holder keeps it and tests it again.
+    std::shared_ptr<const ConditionParts> readSimpleCondition(const Text& text, int mode);
+    bool testCondition(const ConditionParts& c);
     bool compare(const Text& subject, const Text& rightText, int mode);
     bool compareRead(const Text& subject, const RightSide& right, int mode);
     bool compareValues(const Value& subject, const Value& right, int mode);
@@ -379,8 +386,17 @@ class Interp {
     void assignNumber(Statement& st, double value);
     void declareVariables(const Text& list);
     Variable* findVariable(TextView name); // local, file, global
-    Variable* findVariable(uint32_t nameId);
-    Variable* findVariable(TextView name, NameRef& ref);
+    Variable* findVariable(uint32_t nameId) {
+        if (local_)
+            if (Variable* v = local_->find(nameId)) return v;
+        if (currentProgramNumber >= 0 && currentProgramNumber < static_cast<int>(programs.size()))
+            if (auto& scope = programs[static_cast<size_t>(currentProgramNumber)]->fileScope)
+                if (Variable* v = scope->find(nameId)) return v;
+        return globals_.find(nameId);
+    }
+    Variable* findVariable(TextView name, NameRef& ref) {
+        return ref.id != NameTable::kNone ? findVariable(ref.id) : findNewVariable(name, ref);
+    }
     NameTable names;
 
     // ---- Procedures
@@ -423,7 +439,11 @@ class Interp {
 
     // True when the native stack is nearly used up: deep recursion of the program (or of
     // nesting in its text) must end with an error, not a crash.
-    bool stackExhausted();
+    bool stackExhausted() {
+        char here = 0;
+        const auto pos = reinterpret_cast<uintptr_t>(&here);
+        return stackFloor_ ? pos < stackFloor_ : findStackFloor(pos);
+    }
 
     // ---- Result slot
     void setResult(Text t) { result_ = Value(std::move(t)); }
@@ -535,6 +555,7 @@ class Interp {
     const ArithCode& arithmeticOf(const Plan& plan);
     double runArithmetic(const ArithCode& code);
     bool getVariableFound(Variable* v, const Text& name, const Text& index, Value& value);
+    Variable* findNewVariable(TextView name, NameRef& ref);
 
     Value result_;
     VarTable globals_;
@@ -550,6 +571,11 @@ class Interp {
         conditionCache_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> familyStates_;
     uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack
+    bool findStackFloor(uintptr_t pos);
+    // Scopes of finished calls, emptied, for the next calls to use again.
+    std::vector<std::unique_ptr<VarTable>> spareScopes_;
+    std::unique_ptr<VarTable> takeScope();
+    void giveBackScope(std::unique_ptr<VarTable> scope);
     unsigned soonPasses_ = 0;
     double lastDelivery_ = -1e300;
 };
