@@ -336,6 +336,7 @@ void cmdLoop(Interp& in, Statement& st) {
             return;
         }
     }
+    const bool counterPlain = counterVar.find_first_of(u"（(の") == Text::npos;
     bool leftByJump = false;
     for (double pass = 0;; ++pass) {
         if (endless) in.deliverEventsSoon();
@@ -377,12 +378,18 @@ void cmdLoop(Interp& in, Statement& st) {
             double v = 0;
             if (Variable* var = in.findVariable(counterVar, counterRef)) {
                 v = var->number();
+                // The counter found is the one the next value goes to, as a number when exact.
+                const double next = v + 1;
+                if (counterPlain && next == std::trunc(next) && std::fabs(next) < 1e15)
+                    var->setNumber(next);
+                else
+                    in.setVariableNumber(counterVar, next, counterRef);
             } else {
                 Text current;
                 in.getVariableRef(counterVar, current);
                 v = numericValue(current);
+                in.setVariableNumber(counterVar, v + 1, counterRef);
             }
-            in.setVariableNumber(counterVar, v + 1, counterRef);
             if (hasEnd && v == endValue) break;
         }
     }
