@@ -120,6 +120,21 @@ void readRight(RightSide& r, int& mode) {
 // A comparison of two values by modes 0-5, as compareRead makes it, reading numbers kept
 // beside the values instead of writing them out and reading them back.
 bool Interp::compareValues(const Value& subject, const Value& right, int mode) {
+    // A whole number kept as a number against another whole number: equal texts mean equal
+    // numbers and different ones compare as numbers, so the numbers decide either way.
+    if (subject.isWholeNumber() && right.isNumeric()) {
+        const double a = subject.number(), b = right.number();
+        if (b == std::trunc(b) && std::fabs(b) < 1e15) {
+            switch (mode) {
+            case 0:
+                return a == b;
+            case 1:
+                return a != b;
+            default:
+                return mode == 2 ? a > b : mode == 3 ? a < b : mode == 4 ? a >= b : a <= b;
+            }
+        }
+    }
     if (subject.view() != right.view() && right.isNumeric() &&
         (subject.isNumeric() || subject.empty())) {
         const double a = subject.number(), b = right.number();
@@ -241,7 +256,7 @@ void readCondition(const Text& textIn, int mode, ConditionParts& c) {
 
 } // namespace
 
-bool Interp::evaluateSimpleCondition(const Text& text, int mode) {
+std::shared_ptr<const ConditionParts> Interp::readSimpleCondition(const Text& text, int mode) {
     // The reading depends on the text alone and is kept; only the values are evaluated again.
     Text key = text;
     key.push_back(static_cast<char16_t>(u'0' + mode));
@@ -252,8 +267,15 @@ bool Interp::evaluateSimpleCondition(const Text& text, int mode) {
         if (conditionCache_.size() >= 100000) conditionCache_.clear();
         it = conditionCache_.emplace(std::move(key), std::move(parts)).first;
     }
-    std::shared_ptr<const ConditionParts> held = it->second;
-    const ConditionParts& c = *held;
+    return it->second;
+}
+
+bool Interp::evaluateSimpleCondition(const Text& text, int mode) {
+    std::shared_ptr<const ConditionParts> held = readSimpleCondition(text, mode);
+    return testCondition(*held);
+}
+
+bool Interp::testCondition(const ConditionParts& c) {
     if (c.failed) {
         raiseError(3, kIconInformation);
         return false;

@@ -12,10 +12,8 @@ bool Interp::pollStop() {
     return stopFlag;
 }
 
-bool Interp::stackExhausted() {
-    char here = 0;
-    const auto pos = reinterpret_cast<uintptr_t>(&here);
-    if (!stackFloor_) {
+bool Interp::findStackFloor(uintptr_t pos) {
+    {
         pthread_attr_t attr;
         void* addr = nullptr;
         size_t size = 0;

@@ -18,6 +18,8 @@ struct IfParts {
     bool negated = false; // でないなら: the block runs when the condition does not hold
     Text thenPart, elsePart;
     std::unique_ptr<Statement> thenStatement, elseStatement;
+    // A condition without ［…］ parts, read on first use.
+    std::shared_ptr<const ConditionParts> simple;
 };
 
 namespace {
@@ -72,7 +74,13 @@ bool Interp::runIf(Statement& holder, const Text& rest) {
         raiseError(2, kIconWarning);
         return true;
     }
-    bool result = evaluateCondition(parts.condition, parts.anyOf);
+    bool result;
+    if (parts.condition.find(u'［') == Text::npos) {
+        if (!parts.simple) parts.simple = readSimpleCondition(parts.condition, 0);
+        result = testCondition(*parts.simple);
+    } else {
+        result = evaluateCondition(parts.condition, parts.anyOf);
+    }
     if (!parts.thenPart.empty() || !parts.elsePart.empty()) {
         const Text& part = result ? parts.thenPart : parts.elsePart;
         if (part.empty()) return true;
@@ -328,6 +336,7 @@ void cmdLoop(Interp& in, Statement& st) {
             return;
         }
     }
+    const bool counterPlain = counterVar.find_first_of(u"（(の") == Text::npos;
     bool leftByJump = false;
     for (double pass = 0;; ++pass) {
         if (endless) in.deliverEventsSoon();
@@ -369,12 +378,18 @@ void cmdLoop(Interp& in, Statement& st) {
             double v = 0;
             if (Variable* var = in.findVariable(counterVar, counterRef)) {
                 v = var->number();
+                // The counter found is the one the next value goes to, as a number when exact.
+                const double next = v + 1;
+                if (counterPlain && next == std::trunc(next) && std::fabs(next) < 1e15)
+                    var->setNumber(next);
+                else
+                    in.setVariableNumber(counterVar, next, counterRef);
             } else {
                 Text current;
                 in.getVariableRef(counterVar, current);
                 v = numericValue(current);
+                in.setVariableNumber(counterVar, v + 1, counterRef);
             }
-            in.setVariableNumber(counterVar, v + 1, counterRef);
             if (hasEnd && v == endValue) break;
         }
     }
@@ -488,9 +503,14 @@ void cmdSwitch(Interp& in, Statement& st) {
 }
 
 void cmdLeave(Interp& in, Statement& st) {
-    const auto& a = splitCached(st, {u"から", u"で"});
-    Text what = a[0].empty() ? st.object : a[0];
-    if (!a[1].empty()) in.setResult(in.evaluateValue(a[1]));
+    static const std::vector<Text> kParticles{u"から", u"で"};
+    const auto& a = splitCached(st, kParticles);
+    const Text what = a[0].empty() ? st.object : a[0];
+    if (!a[1].empty()) {
+        // The value's plan is kept on the record (a command has no right side of its own).
+        if (!st.objectPlan) st.objectPlan = in.sharedPlan(a[1]);
+        in.setResult(in.evaluatePlan(*st.objectPlan));
+    }
     if (what == u"もし")
         in.blockBreakFlag = true;
     else if (what == u"繰り返し" || what == u"繰り返せ")

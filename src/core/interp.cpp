@@ -221,4 +221,41 @@ void Interp::run(const Text& program, const Text& fileName, bool preserve) {
     startupSetting.clear();
 }
 
+void Interp::runProgramInPlace(const Text& text, const Text& fileName) {
+    const Position at = position();
+    // The running statement belongs to the main program: keep that record alive and whole.
+    std::unique_ptr<Program> main = std::move(programs[0]);
+    programs[0] = std::make_unique<Program>();
+    programs[0]->fileScope = std::move(main->fileScope);
+    auto saved = saveProcedures();
+    run(text, fileName, true);
+    main->fileScope = std::move(programs[0]->fileScope);
+    programs[0] = std::move(main);
+    // Procedures of the program that ran are removed again; the main program's stay.
+    restoreProcedures(std::move(saved));
+    restorePosition(at);
+}
+
+void Interp::includeProgram(const Text& text, const Text& name, const Text& folder) {
+    const Position at = position();
+    Program prog = prepareProgram(text);
+    prog.sourceName = name;
+    prog.sourceFolder = folder;
+    const int number = addProgram(std::move(prog));
+    currentProgramNumber = number;
+    computeIfDepths(*programs[static_cast<size_t>(number)]);
+    registerProcedures(number);
+    runStatements(number);
+    restorePosition(at);
+}
+
+void Interp::runProgramText(const Text& text) {
+    const Position at = position();
+    const int number = addProgram(prepareProgram(text));
+    computeIfDepths(*programs[static_cast<size_t>(number)]);
+    runStatements(number);
+    if (number == static_cast<int>(programs.size()) - 1) programs.pop_back();
+    restorePosition(at);
+}
+
 } // namespace tavomi

@@ -107,12 +107,16 @@ class VarTable {
     }
     // Creates the variable with an empty value when the scope does not have it.
     Variable& insert(uint32_t id, const Text& name);
-    bool empty() const { return vars_.empty(); }
+    bool empty() const { return ids_.empty(); }
     // Variables in creation order.
     std::vector<const Variable*> ordered() const;
+    // Forgets every variable but keeps the storage, so a call frame can be used again without
+    // allocating.
+    void clear();
 
   private:
-    std::vector<std::unique_ptr<Variable>> vars_; // creation order; addresses stay put
+    // Creation order; addresses stay put. Entries past ids_.size() are spare, kept for reuse.
+    std::vector<std::unique_ptr<Variable>> vars_;
     std::vector<uint32_t> ids_;
     std::unordered_map<uint32_t, uint32_t> index_; // made once a scope has many variables
 };
@@ -312,6 +316,18 @@ class Interp {
 
     // True when the stop flag is set (also by a stop requested from outside).
     bool pollStop();
+    // Ends the program after the running statement.
+    void requestStop() { stopFlag = true; }
+
+    // ---- Running another program text inside the running one. Each runs the text to its end
+    // and puts the running program's position (line, program, running statement) back.
+    // 実行: the text runs in the main program's place with its file variables; procedures it
+    // defines are dropped afterwards.
+    void runProgramInPlace(const Text& text, const Text& fileName);
+    // 参照: the text is added as a program of its own; its variables and procedures stay.
+    void includeProgram(const Text& text, const Text& name, const Text& folder);
+    // 日本語処理: the text runs as a temporary program that is dropped afterwards.
+    void runProgramText(const Text& text);
 
     // ---- Execution
     void runStatements(int programNumber);
@@ -346,6 +362,9 @@ class Interp {
     // ---- Conditions
     bool evaluateCondition(const Text& text, bool anyOf);
     bool evaluateSimpleCondition(const Text& text, int mode);
+    // A condition without ［…］ parts read once; its holder keeps it and tests it again.
+    std::shared_ptr<const ConditionParts> readSimpleCondition(const Text& text, int mode);
+    bool testCondition(const ConditionParts& c);
     bool compare(const Text& subject, const Text& rightText, int mode);
     bool compareRead(const Text& subject, const RightSide& right, int mode);
     bool compareValues(const Value& subject, const Value& right, int mode);
@@ -370,8 +389,17 @@ class Interp {
     void assignNumber(Statement& st, double value);
     void declareVariables(const Text& list);
     Variable* findVariable(TextView name); // local, file, global
-    Variable* findVariable(uint32_t nameId);
-    Variable* findVariable(TextView name, NameRef& ref);
+    Variable* findVariable(uint32_t nameId) {
+        if (local_)
+            if (Variable* v = local_->find(nameId)) return v;
+        if (currentProgramNumber >= 0 && currentProgramNumber < static_cast<int>(programs.size()))
+            if (auto& scope = programs[static_cast<size_t>(currentProgramNumber)]->fileScope)
+                if (Variable* v = scope->find(nameId)) return v;
+        return globals_.find(nameId);
+    }
+    Variable* findVariable(TextView name, NameRef& ref) {
+        return ref.id != NameTable::kNone ? findVariable(ref.id) : findNewVariable(name, ref);
+    }
     NameTable names;
 
     // ---- Procedures
@@ -385,7 +413,8 @@ class Interp {
     void runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> local,
                           ObjectId eventObject = 0);
     // Runs the procedure of that exact name for an event of `object`; false when none exists.
-    // Nothing runs once the program is stopping.
+    // Nothing runs once the program is stopping. The interrupted statement stays the running
+    // one afterwards.
     // `entryResult`, when given, is what それ holds as the procedure starts (a dropped file).
     bool runEventProcedure(const Text& name, ObjectId object, const Text* entryResult = nullptr);
     // Procedure table snapshot, so a program run by 実行 leaves no procedures behind.
@@ -413,7 +442,11 @@ class Interp {
 
     // True when the native stack is nearly used up: deep recursion of the program (or of
     // nesting in its text) must end with an error, not a crash.
-    bool stackExhausted();
+    bool stackExhausted() {
+        char here = 0;
+        const auto pos = reinterpret_cast<uintptr_t>(&here);
+        return stackFloor_ ? pos < stackFloor_ : findStackFloor(pos);
+    }
 
     // ---- Result slot
     void setResult(Text t) { result_ = Value(std::move(t)); }
@@ -493,6 +526,18 @@ class Interp {
   private:
     using Plan = EvalPlan;
 
+    // Where the running program stands, put back when a nested run ends.
+    struct Position {
+        int pc, program;
+        Statement* statement;
+    };
+    Position position() const { return {pc, currentProgramNumber, currentStatementPtr}; }
+    void restorePosition(const Position& p) {
+        pc = p.pc;
+        currentProgramNumber = p.program;
+        currentStatementPtr = p.statement;
+    }
+
     int callProcedure(const std::shared_ptr<const Procedure>& proc, const Text& argText,
                       bool asFunction, Statement* caller, CallSite* site);
     void runProcedureBodyKeeping(const Procedure& proc, std::unique_ptr<VarTable> local,
@@ -513,6 +558,7 @@ class Interp {
     const ArithCode& arithmeticOf(const Plan& plan);
     double runArithmetic(const ArithCode& code);
     bool getVariableFound(Variable* v, const Text& name, const Text& index, Value& value);
+    Variable* findNewVariable(TextView name, NameRef& ref);
 
     Value result_;
     VarTable globals_;
@@ -528,6 +574,11 @@ class Interp {
         conditionCache_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> familyStates_;
     uintptr_t stackFloor_ = 0; // lowest safe address of the running thread's stack
+    bool findStackFloor(uintptr_t pos);
+    // Scopes of finished calls, emptied, for the next calls to use again.
+    std::vector<std::unique_ptr<VarTable>> spareScopes_;
+    std::unique_ptr<VarTable> takeScope();
+    void giveBackScope(std::unique_ptr<VarTable> scope);
     unsigned soonPasses_ = 0;
     double lastDelivery_ = -1e300;
 };

@@ -170,20 +170,20 @@ int Interp::callProcedure(const std::shared_ptr<const Procedure>& held, const Te
     }
     CallSite::Arguments& split = *bound;
 
-    auto scope = std::make_unique<VarTable>();
+    const bool byRef = !proc.name.empty() && proc.name[0] == u'!';
+    std::unique_ptr<VarTable> scope = takeScope();
     std::vector<std::pair<size_t, size_t>> copyBack; // parameter, argument naming a variable
     for (size_t i = 0; i < params.size() && i < split.args.size(); ++i) {
         const Text& arg = split.args[i];
         Value value;
         if (!arg.empty() &&
             getVariableFound(findVariable(arg, split.refs[i]), arg, Text(), value)) {
-            copyBack.emplace_back(i, i);
+            if (byRef) copyBack.emplace_back(i, i);
         } else {
             value = evaluatePlan(childPlan(split.plans[i], arg));
         }
         scope->insert(params[i].id, params[i].name).set(std::move(value));
     }
-    bool byRef = !proc.name.empty() && proc.name[0] == u'!';
     if (byRef) {
         // Copy-back reads the parameters' final values from the callee's scope, kept here.
         const std::vector<Text>& argsNamed = split.args;
@@ -197,6 +197,7 @@ int Interp::callProcedure(const std::shared_ptr<const Procedure>& held, const Te
             const Text& variable = argsNamed[arg];
             if (finalValue != stripEnclosing(variable, u'「')) setVariable(variable, finalValue);
         }
+        giveBackScope(std::move(keep));
     } else {
         runProcedureBody(proc, std::move(scope));
     }
@@ -207,6 +208,22 @@ void Interp::runProcedureBody(const Procedure& proc, std::unique_ptr<VarTable> l
                               ObjectId eventObject) {
     std::unique_ptr<VarTable> discard;
     runProcedureBodyKeeping(proc, std::move(local), discard, eventObject);
+    giveBackScope(std::move(discard));
+}
+
+std::unique_ptr<VarTable> Interp::takeScope() {
+    if (spareScopes_.empty()) return std::make_unique<VarTable>();
+    std::unique_ptr<VarTable> scope = std::move(spareScopes_.back());
+    spareScopes_.pop_back();
+    return scope;
+}
+
+void Interp::giveBackScope(std::unique_ptr<VarTable> scope) {
+    // As many as a deep recursion used, within reason.
+    constexpr size_t kSpare = 256;
+    if (!scope || spareScopes_.size() >= kSpare) return;
+    scope->clear();
+    spareScopes_.push_back(std::move(scope));
 }
 
 bool Interp::runEventProcedure(const Text& name, ObjectId object, const Text* entryResult) {
@@ -214,9 +231,11 @@ bool Interp::runEventProcedure(const Text& name, ObjectId object, const Text* en
     if (!proc) return false;
     if (pollStop()) return true;
     // Held for the call: the table may change while the body runs.
+    Statement* const interrupted = currentStatementPtr;
     entryResult_ = entryResult;
     runProcedureBody(*proc, nullptr, object);
     entryResult_ = nullptr;
+    currentStatementPtr = interrupted;
     return true;
 }
 

@@ -40,13 +40,13 @@ struct ValueIndex {
     std::unordered_map<Text, uint32_t, ViewHash, std::equal_to<>> keys;
 };
 
-Value::Value(Text t) : rep_(new Rep) {
+Value::Value(Text t) : rep_(makeRep()) {
     rep_->text = std::move(t);
 }
 
 Value Value::fromNumber(double d) {
     if (d == std::trunc(d) && std::fabs(d) < 1e15) { // NaN fails both tests
-        Rep* r = new Rep;
+        Rep* r = makeRep();
         r->textReady = false;
         r->numberForm = true;
         r->numeric = 1;
@@ -71,8 +71,73 @@ bool Value::assignNumber(double d) {
 }
 
 void Value::release() noexcept {
-    if (rep_ && --rep_->refs == 0) delete rep_;
+    if (rep_ && --rep_->refs == 0) dropRep(rep_);
     rep_ = nullptr;
+}
+
+namespace {
+// Set once this thread's spare list is gone: values made or dropped after that use the heap.
+// Under the address sanitizer every rep comes from the heap, so a use after release is seen.
+#if defined(__SANITIZE_ADDRESS__)
+thread_local bool spareGone = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+thread_local bool spareGone = true;
+#else
+thread_local bool spareGone = false;
+#endif
+#else
+thread_local bool spareGone = false;
+#endif
+} // namespace
+
+struct Value::Spare {
+    std::vector<Rep*> reps;
+    Spare() { reps.reserve(kSpareReps); }
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() {
+        // Values dropped later on this thread (by other thread-local or static objects) are freed.
+        spare_ = nullptr;
+        spareGone = true;
+        for (Rep* r : reps) delete r;
+    }
+    static constexpr size_t kSpareReps = 4096;
+};
+
+namespace {
+constexpr size_t kSpareTextCapacity = 64; // a rep holding more text is freed, not kept
+} // namespace
+
+thread_local Value::Spare* Value::spare_ = nullptr;
+
+Value::Rep* Value::makeRep() {
+    if (spareGone) return new Rep;
+    static thread_local Spare spare;
+    spare_ = &spare;
+    if (spare.reps.empty()) return new Rep;
+    Rep* r = spare.reps.back();
+    spare.reps.pop_back();
+    return r;
+}
+
+void Value::dropRep(Rep* r) noexcept {
+    Spare* spare = spare_;
+    if (!spare || spareGone || r->big || r->text.capacity() > kSpareTextCapacity ||
+        spare->reps.size() >= Spare::kSpareReps) {
+        delete r;
+        return;
+    }
+    // Back to the state of a new rep; the text keeps its small buffer.
+    r->refs = 1;
+    r->textReady = true;
+    r->numberForm = false;
+    r->numeric = -1;
+    r->numberKnown = false;
+    r->number = 0;
+    r->text.clear();
+    r->index.reset();
+    spare->reps.push_back(r); // within the room reserved at the start
 }
 
 Value::Rep::~Rep() {
@@ -101,7 +166,7 @@ TextView Value::view() const {
     return text();
 }
 
-double Value::number() const {
+double Value::computeNumber() const {
     if (!rep_) return 0;
     if (!rep_->numberKnown) {
         rep_->number = numericValue(view());
@@ -123,9 +188,9 @@ ValueIndex& Value::index() const {
 
 void Value::append(TextView more) {
     if (!rep_) {
-        rep_ = new Rep;
+        rep_ = makeRep();
     } else if (rep_->refs > 1) {
-        Rep* copy = new Rep;
+        Rep* copy = makeRep();
         copy->text = Text(view());
         --rep_->refs;
         rep_ = copy;

@@ -36,7 +36,9 @@ class Value {
         swap(moved);
         return *this;
     }
-    ~Value() { release(); }
+    ~Value() {
+        if (rep_ && --rep_->refs == 0) dropRep(rep_);
+    }
     void swap(Value& o) noexcept { std::swap(rep_, o.rep_); }
 
     // The text as a string (a long text grown by appends is moved into one first).
@@ -47,7 +49,7 @@ class Value {
     size_t size() const { return view().size(); }
 
     // NumericValue of the text, computed once.
-    double number() const;
+    double number() const { return rep_ && rep_->numberKnown ? rep_->number : computeNumber(); }
     // The number test on the text, computed once.
     bool isNumeric() const;
     // True when the value is a whole number kept as a number (its text not yet needed).
@@ -91,8 +93,16 @@ class Value {
         ~Rep();
     };
     explicit Value(Rep* r) noexcept : rep_(r) {}
+    // Reps come from and go back to a per-thread list of spare ones: a procedure call makes and
+    // drops a few values, and deep recursion drops them in runs longer than the allocator's
+    // own quick lists.
+    struct Spare;
+    static thread_local Spare* spare_; // this thread's list while it exists
+    static Rep* makeRep();
+    static void dropRep(Rep* r) noexcept;
     void release() noexcept;
     ValueIndex& index() const;
+    double computeNumber() const;
 
     Rep* rep_ = nullptr;
 };

@@ -27,8 +27,9 @@ uint32_t NameTable::intern(TextView name) {
 Variable& VarTable::insert(uint32_t id, const Text& name) {
     if (Variable* v = find(id)) return *v;
     constexpr size_t kScanned = 8; // scopes this small are searched without an index
-    vars_.push_back(std::make_unique<Variable>());
-    vars_.back()->name = name;
+    if (vars_.size() == ids_.size()) vars_.push_back(std::make_unique<Variable>());
+    Variable& v = *vars_[ids_.size()];
+    v.name = name;
     ids_.push_back(id);
     if (ids_.size() > kScanned) {
         if (index_.empty())
@@ -36,13 +37,20 @@ Variable& VarTable::insert(uint32_t id, const Text& name) {
         else
             index_.emplace(id, ids_.size() - 1);
     }
-    return *vars_.back();
+    return v;
 }
 
 std::vector<const Variable*> VarTable::ordered() const {
     std::vector<const Variable*> out;
-    for (const auto& v : vars_) out.push_back(v.get());
+    for (size_t i = 0; i < ids_.size(); ++i) out.push_back(vars_[i].get());
     return out;
+}
+
+void VarTable::clear() {
+    // A spare variable keeps counting its changes, so nobody takes it for one left unchanged.
+    for (size_t i = 0; i < ids_.size(); ++i) vars_[i]->set(Value());
+    ids_.clear();
+    index_.clear();
 }
 
 Variable* Interp::findVariable(TextView name) {
@@ -50,26 +58,13 @@ Variable* Interp::findVariable(TextView name) {
     return id == NameTable::kNone ? nullptr : findVariable(id);
 }
 
-Variable* Interp::findVariable(TextView name, NameRef& ref) {
-    if (ref.id == NameTable::kNone) {
-        // Not numbered when last looked for: only a name numbered since then can be it.
-        if (ref.namesSeen == names.size()) return nullptr;
-        ref.namesSeen = names.size();
-        ref.id = names.find(name);
-        if (ref.id == NameTable::kNone) return nullptr;
-    }
+Variable* Interp::findNewVariable(TextView name, NameRef& ref) {
+    // Not numbered when last looked for: only a name numbered since then can be it.
+    if (ref.namesSeen == names.size()) return nullptr;
+    ref.namesSeen = names.size();
+    ref.id = names.find(name);
+    if (ref.id == NameTable::kNone) return nullptr;
     return findVariable(ref.id);
-}
-
-Variable* Interp::findVariable(uint32_t name) {
-    if (local_)
-        if (Variable* v = local_->find(name)) return v;
-    if (currentProgramNumber >= 0 && currentProgramNumber < static_cast<int>(programs.size())) {
-        auto& scope = programs[currentProgramNumber]->fileScope;
-        if (scope)
-            if (Variable* v = scope->find(name)) return v;
-    }
-    return globals_.find(name);
 }
 
 void Variable::append(TextView more) {
@@ -514,7 +509,7 @@ void Interp::assignNumber(Statement& st, double number) {
 void Interp::declareVariables(const Text& list) {
     VarTable* scope = nullptr;
     if (callDepth > 0) {
-        if (!local_) local_ = std::make_unique<VarTable>();
+        if (!local_) local_ = takeScope();
         scope = local_.get();
     } else {
         auto& fs = currentProgram().fileScope;

@@ -46,20 +46,7 @@ void cmdRunFile(Interp& in, Statement& st) {
         in.raiseError(201, kIconWarning, file);
         return;
     }
-    const int savedPc = in.pc;
-    const int savedProgram = in.currentProgramNumber;
-    // The running statement belongs to the main program: keep that record alive and whole.
-    std::unique_ptr<Program> main = std::move(in.programs[0]);
-    in.programs[0] = std::make_unique<Program>();
-    in.programs[0]->fileScope = std::move(main->fileScope);
-    auto procedures = in.saveProcedures();
-    in.run(text, file, true);
-    main->fileScope = std::move(in.programs[0]->fileScope);
-    in.programs[0] = std::move(main);
-    // Procedures of the program that ran are removed again; the main program's stay.
-    in.restoreProcedures(std::move(procedures));
-    in.pc = savedPc;
-    in.currentProgramNumber = savedProgram;
+    in.runProgramInPlace(text, file);
 }
 
 void cmdInclude(Interp& in, Statement& st) {
@@ -75,18 +62,7 @@ void cmdInclude(Interp& in, Statement& st) {
         in.raiseError(201, kIconError, file);
         return;
     }
-    const int savedPc = in.pc;
-    const int savedProgram = in.currentProgramNumber;
-    Program prog = in.prepareProgram(text);
-    prog.sourceName = name;
-    prog.sourceFolder = folder;
-    int number = in.addProgram(std::move(prog));
-    in.currentProgramNumber = number;
-    in.computeIfDepths(*in.programs[static_cast<size_t>(number)]);
-    in.registerProcedures(number);
-    in.runStatements(number);
-    in.pc = savedPc;
-    in.currentProgramNumber = savedProgram;
+    in.includeProgram(text, name, folder);
 }
 
 void setErrorMode(Interp& in, Statement& st) {

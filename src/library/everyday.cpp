@@ -79,7 +79,7 @@ void cmdSwap(Interp& in, Statement& st) {
 
 void cmdEnd(Interp& in, Statement& st) {
     if (st.object.empty()) {
-        in.stopFlag = true;
+        in.requestStop();
         return;
     }
     endOtherProgram(in, st);
@@ -98,15 +98,7 @@ void cmdOrder(Interp& in, Statement& st) {
 
 void cmdJapanese(Interp& in, Statement& st) {
     Text text = in.evaluate(st.object);
-    const int savedPc = in.pc;
-    const int savedProgram = in.currentProgramNumber;
-    Program prog = in.prepareProgram(text);
-    int number = in.addProgram(std::move(prog));
-    in.computeIfDepths(*in.programs[static_cast<size_t>(number)]);
-    in.runStatements(number);
-    if (number == static_cast<int>(in.programs.size()) - 1) in.programs.pop_back();
-    in.pc = savedPc;
-    in.currentProgramNumber = savedProgram;
+    in.runProgramText(text);
 }
 
 void cmdReport(Interp& in, Statement& st) {

@@ -58,8 +58,9 @@ Text number(long long n) {
     return formatNumber(static_cast<double>(n));
 }
 
+// The first argument's text, copied once from the value (a variable's text is shared until here).
 Text firstArg(Interp& in, const Text& args) {
-    return evalArgs(in, args, 1)[0];
+    return Text(evalValues(in, args, 1)[0].view());
 }
 
 // ---- Cutting
@@ -337,7 +338,8 @@ Text fnByteLength(Interp& in, const Text& args) {
 }
 
 Text fnLineCount(Interp& in, const Text& args) {
-    Text t = firstArg(in, args);
+    const Value value = evalValues(in, args, 1)[0]; // counted where it stands, not copied
+    const TextView t = value.view();
     long long lines = 1;
     for (size_t p = t.find(kCrLf); p != Text::npos; p = t.find(kCrLf, p + 2)) ++lines;
     return number(lines);

@@ -88,12 +88,10 @@ int buttonOf(Qt::MouseButton b) {
 bool runFound(Interp& in, UiState& st, const Procedure* proc, ObjectId object,
               const Text* entryResult = nullptr) {
     if (!proc) return false;
-    Statement* saved = in.currentStatementPtr;
     ++st.eventDepth;
     const Text name = proc->name;
     in.runEventProcedure(name, object, entryResult);
     --st.eventDepth;
-    in.currentStatementPtr = saved;
     return true;
 }
 

@@ -506,7 +506,7 @@ bool closeQuery(Interp& in, UiState& st, UiObject& w) {
     int loaded = 0;
     for (const auto& [oid, o] : st.objects)
         if (o->win) ++loaded;
-    if (loaded <= 2) in.stopFlag = true;
+    if (loaded <= 2) in.requestStop();
     --st.windowCount;
     if (id == st.mainWindow) {
         // The main window stays loaded for the rest of the run; only its registry entry goes.
