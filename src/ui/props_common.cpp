@@ -501,6 +501,7 @@ bool commonProperty(PropContext& c, Direction d, UiObject& o, PropRequest& rq, P
             }
             setObjectPicture(o, image);
             o.pictureFile = rq.value;
+            fitPicture(o);
             return true;
         }
         const QString file = QString::fromStdU16String(rq.value);

@@ -1,4 +1,5 @@
 // The properties of labels, picture boxes, images and shapes.
+#include "ui/drawing.h"
 #include "ui/properties.h"
 #include "ui/widgets.h"
 
@@ -141,7 +142,9 @@ bool pictureProperty(PropContext&, Direction d, UiObject& o, PropRequest& rq, Pr
 void fitPicture(UiObject& o) {
     auto* p = qobject_cast<PictureWidget*>(o.widget.data());
     if (!p || !p->property("tavomiAutoSize").toBool() || o.pictureFile.empty()) return;
-    const QImage& picture = p->surface();
+    // The picture lives on the box's drawing surface once 絵 has set one.
+    SurfaceCanvas* canvas = existingSurfaceOf(o);
+    const QImage& picture = canvas ? canvas->surface.picture() : p->surface();
     if (picture.isNull()) return;
     const int frame = 2 * p->frameWidth();
     p->resize(picture.width() + frame, picture.height() + frame);
