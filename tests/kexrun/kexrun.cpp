@@ -228,7 +228,12 @@ bool prepareSandbox(const fs::path& dir) {
     for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR",
                             "XDG_RUNTIME_DIR"}) {
         const char* v = std::getenv(var);
-        if (v && startsWith(v, prefix)) fs::create_directories(v, ec);
+        if (v && startsWith(v, prefix)) {
+            fs::create_directories(v, ec);
+            // Desktop libraries refuse a runtime folder that others may enter.
+            if (!ec && std::string_view(var) == "XDG_RUNTIME_DIR")
+                fs::permissions(v, fs::perms::owner_all, ec);
+        }
         if (ec) {
             std::printf("kexrun: cannot create %s: %s\n", v, ec.message().c_str());
             return false;
