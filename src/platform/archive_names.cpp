@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <string_view>
 
 namespace tavomi {
 
@@ -49,27 +50,36 @@ bool isCp932Lead(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-std::string cp932ToUtf8(const std::string& raw) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return raw;
+// Names between CP932 and UTF-8: what does not convert becomes `standIn`, once for every
+// unconvertible byte, or for every whole sequence when the input is UTF-8.
+std::string convertName(const char* to, const char* from, const std::string& in,
+                        std::string_view standIn) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return in;
+    const bool fromUtf8 = std::string_view(from) == "UTF-8";
     std::string out;
     char buf[256];
-    char* src = const_cast<char*>(raw.data());
-    size_t left = raw.size();
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
     while (left > 0) {
         char* dst = buf;
         size_t room = sizeof buf;
         size_t r = iconv(cd, &src, &left, &dst, &room);
         out.append(buf, static_cast<size_t>(dst - buf));
         if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            // A byte without a character: a visible stand-in, and on.
-            out += "\xEF\xBF\xBD";
-            ++src;
-            --left;
+            out += standIn;
+            do {
+                ++src;
+                --left;
+            } while (fromUtf8 && left > 0 && (static_cast<unsigned char>(*src) & 0xC0) == 0x80);
         }
     }
     iconv_close(cd);
     return out;
+}
+
+std::string cp932ToUtf8(const std::string& raw) {
+    return convertName("UTF-8", "CP932", raw, "\xEF\xBF\xBD");
 }
 
 std::string quoted(const std::string& s) {
@@ -130,6 +140,10 @@ std::string decodeEntryName(const std::string& raw, bool utf8Allowed, bool slash
         }
     }
     return cp932ToUtf8(bytes);
+}
+
+std::string entryNameToCp932(const std::string& utf8) {
+    return convertName("CP932", "UTF-8", utf8, "?");
 }
 
 bool splitEntryName(const std::string& name, std::vector<std::string>& parts) {

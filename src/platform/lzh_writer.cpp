@@ -1,12 +1,12 @@
 // Our own lzh writer: level-2 headers and the -lh5- method (LZSS over an 8 KB window, each
 // block coded with its own Huffman tables), as the classic archivers read them.
 #include "platform/lzh_writer.h"
+#include "platform/archive.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <queue>
 #include <unistd.h>
 
@@ -272,31 +272,6 @@ void sendBlock(BitWriter& bw, const std::vector<Item>& items) {
     }
 }
 
-std::string utf8ToCp932(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
-    std::string out;
-    char buf[256];
-    char* src = const_cast<char*>(utf8.data());
-    size_t left = utf8.size();
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            // A character CP932 lacks: "?" for the whole UTF-8 sequence.
-            out += '?';
-            do {
-                ++src;
-                --left;
-            } while (left > 0 && (static_cast<unsigned char>(*src) & 0xC0) == 0x80);
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
 void put16(std::string& s, unsigned v) {
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>((v >> 8) & 0xFF);
@@ -394,7 +369,7 @@ std::string lzhArchiveBytes(const std::vector<LzhEntry>& entries) {
         }
         std::string dirField;
         if (!folder.empty()) {
-            dirField = utf8ToCp932(folder);
+            dirField = entryNameToCp932(folder);
             std::replace(dirField.begin(), dirField.end(), '/', '\xFF');
             dirField += '\xFF';
         }
@@ -411,7 +386,7 @@ std::string lzhArchiveBytes(const std::vector<LzhEntry>& entries) {
         }
         std::string exts;
         addExtension(exts, 0x00, std::string(2, '\0')); // header CRC, filled below
-        if (!e.folder) addExtension(exts, 0x01, utf8ToCp932(leaf));
+        if (!e.folder) addExtension(exts, 0x01, entryNameToCp932(leaf));
         if (!dirField.empty()) addExtension(exts, 0x02, dirField);
         std::string perm;
         put16(perm, (e.folder ? 0040000u : 0100000u) | (e.mode & 0777));

@@ -71,5 +71,8 @@ std::string decodeEntryName(const std::string& raw, bool utf8Allowed, bool slash
 // The folders and name of a decoded entry name ("/" and "\" both separate; "." and empty
 // parts dropped). False for an absolute name or one with a ".." part.
 bool splitEntryName(const std::string& name, std::vector<std::string>& parts);
+// A UTF-8 name as CP932 bytes for the archives that store code-page names; a character CP932
+// lacks becomes "?".
+std::string entryNameToCp932(const std::string& utf8);
 
 } // namespace tavomi
