@@ -313,6 +313,11 @@ bool readLzhHeaders(std::string_view s, std::vector<LzhItem>& items, std::string
                 if (type == 0x54 && data.size() >= 4) it.mtime = le32(data, 0);
                 extBytes += next;
                 at += next - 2;
+                // The next size must be there too: a cut archive ends inside the chain.
+                if (at + 2 > s.size()) {
+                    error = "bad extension";
+                    return false;
+                }
                 next = le16(s, at);
                 at += 2;
             }

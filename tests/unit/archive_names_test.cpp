@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 namespace tavomi {
@@ -215,9 +217,14 @@ TEST(LzhWriter, ReadsBackWhatItWrites) {
     std::string data;
     ASSERT_TRUE(lzhItemData(archive, items[1], data, error)) << error;
     EXPECT_EQ(data, text);
-    // Damage is noticed, never read past.
-    for (size_t cut : {size_t{1}, size_t{30}, archive.size() / 2}) {
-        std::string part = archive.substr(0, cut);
+    // Damage is noticed, never read past: every cut through the headers, each in a buffer of
+    // exactly its size (no string terminator to hide a read one byte over).
+    std::vector<size_t> cuts = {archive.size() / 2};
+    for (size_t cut = 1; cut < 200 && cut < archive.size(); ++cut) cuts.push_back(cut);
+    for (size_t cut : cuts) {
+        auto buffer = std::make_unique<char[]>(cut);
+        std::memcpy(buffer.get(), archive.data(), cut);
+        std::string_view part(buffer.get(), cut);
         std::vector<LzhItem> got;
         if (readLzhHeaders(part, got, error))
             for (const LzhItem& it : got) lzhItemData(part, it, data, error);
@@ -227,6 +234,38 @@ TEST(LzhWriter, ReadsBackWhatItWrites) {
     if (readLzhHeaders(flipped, items, error) && items.size() == 3) {
         EXPECT_FALSE(lzhItemData(flipped, items[1], data, error) && data == text &&
                      lzhItemData(flipped, items[2], data, error) && data == noise);
+    }
+}
+
+// A level-1 header keeps its name in an extension after the base header; every cut of the
+// archive is refused, none read past its end (each cut sits in a buffer of exactly its size).
+TEST(LzhReader, CutLevelOneArchivesAreRefusedWithoutReadingPast) {
+    std::string h;
+    h += '\0'; // header size − 2, set below
+    h += '\0'; // checksum, set below
+    h += "-lh0-";
+    h += std::string("\x0d\0\0\0", 4);         // packed: extension (8) + data (5)
+    h += std::string("\x05\0\0\0", 4);         // original size
+    h += std::string("\0\0\0\0\x20\x01\0", 7); // time, attribute, level 1, no name
+    h += std::string("\xd2\x34U\x08\0", 5);    // CRC-16 of "hello", OS, extension size
+    h[0] = static_cast<char>(h.size() - 2);
+    unsigned sum = 0;
+    for (size_t k = 2; k < h.size(); ++k) sum += static_cast<unsigned char>(h[k]);
+    h[1] = static_cast<char>(sum & 0xFF);
+    const std::string archive = h + "\x01" + "a.txt" + std::string(2, '\0') + "hello";
+
+    std::vector<LzhItem> items;
+    std::string error, data;
+    ASSERT_TRUE(readLzhHeaders(archive, items, error)) << error;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, "a.txt");
+    ASSERT_TRUE(lzhItemData(archive, items[0], data, error)) << error;
+    EXPECT_EQ(data, "hello");
+    for (size_t cut = 1; cut < archive.size(); ++cut) {
+        auto buffer = std::make_unique<char[]>(cut);
+        std::memcpy(buffer.get(), archive.data(), cut);
+        std::vector<LzhItem> got;
+        EXPECT_FALSE(readLzhHeaders(std::string_view(buffer.get(), cut), got, error)) << cut;
     }
 }
 
